@@ -1,0 +1,40 @@
+#include "common/startup.h"
+
+#include <QDir>
+#include <QImageWriter>
+
+namespace tw {
+
+QString APP_DIR;
+QString SETTINGS_FILE;
+QString AUDIT_FILE;
+
+bool IMAGING_AVAILABLE = false;
+bool SERIAL_AVAILABLE = false;
+bool THERMLINK_AVAILABLE = false;
+QString THERMLINK_ERROR;
+bool F12_AVAILABLE = false;
+
+void set_app_dir(const QString& dir) {
+    APP_DIR = QDir(dir).absolutePath();
+    SETTINGS_FILE = QDir(APP_DIR).filePath(QStringLiteral("settings.json"));
+    AUDIT_FILE = QDir(APP_DIR).filePath(QStringLiteral("audit_log.csv"));
+}
+
+void settle_capabilities() {
+    // The imaging component is Qt Gui, linked in; it is usable when it can write the PNG
+    // picture of the last label.
+    IMAGING_AVAILABLE = QImageWriter::supportedImageFormats().contains("png");
+    // The serial-port component and the printer-protocol package are linked into the program,
+    // so they are present whenever the program runs.
+    SERIAL_AVAILABLE = true;
+    THERMLINK_AVAILABLE = true;
+    THERMLINK_ERROR.clear();
+#ifdef _WIN32
+    F12_AVAILABLE = true;
+#else
+    F12_AVAILABLE = false;
+#endif
+}
+
+} // namespace tw

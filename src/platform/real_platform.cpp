@@ -1,0 +1,100 @@
+#include "platform/platform.h"
+#include "platform/system_clock.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSerialPortInfo>
+#include <QUrl>
+
+#ifdef _WIN32
+#include "platform/win32/win32_registry.h"
+#include "platform/win32/win32_shell.h"
+#else
+#include "platform/generic/generic_registry.h"
+#endif
+
+namespace tw::platform {
+
+namespace {
+
+class MessageBoxDialogs : public Dialogs {
+public:
+    void warning(QWidget* parent, const QString& title, const QString& text) override {
+        QMessageBox::warning(parent, title, text);
+    }
+    void error(QWidget* parent, const QString& title, const QString& text) override {
+        QMessageBox::critical(parent, title, text);
+    }
+    void information(QWidget* parent, const QString& title, const QString& text) override {
+        QMessageBox::information(parent, title, text);
+    }
+};
+
+std::optional<QString> non_empty(const QString& s) {
+    if (s.isEmpty()) {
+        return std::nullopt;
+    }
+    return s;
+}
+
+class QtSerialPorts : public SerialPorts {
+public:
+    QList<SerialPortRecord> list_ports() override {
+        QList<SerialPortRecord> out;
+        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+            SerialPortRecord r;
+            r.device = info.portName();
+            r.description = non_empty(info.description());
+            r.manufacturer = non_empty(info.manufacturer());
+            // The library has no separate product text: on Linux the description is the USB
+            // product string, so it is not repeated here.
+            if (info.hasVendorIdentifier()) {
+                r.vid = info.vendorIdentifier();
+                r.hwid = QStringLiteral("USB VID:PID=%1:%2")
+                             .arg(info.vendorIdentifier(), 4, 16, QLatin1Char('0'))
+                             .arg(info.productIdentifier(), 4, 16, QLatin1Char('0'))
+                             .toUpper();
+                if (!info.serialNumber().isEmpty()) {
+                    r.hwid += QStringLiteral(" SER=") + info.serialNumber();
+                }
+            } else {
+                r.hwid = info.systemLocation();
+            }
+            out.append(r);
+        }
+        return out;
+    }
+};
+
+#ifndef _WIN32
+class DesktopShell : public Shell {
+public:
+    std::string open_with_associated_program(const std::string& path) override {
+        const QString p = QString::fromStdString(path);
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(p).absoluteFilePath()))) {
+            return "No program is associated with " + path;
+        }
+        return {};
+    }
+};
+#endif
+
+} // namespace
+
+Platform make_real_platform() {
+    Platform p;
+#ifdef _WIN32
+    p.registry = std::make_shared<Win32Registry>();
+    p.shell = std::make_shared<Win32Shell>();
+#else
+    p.registry = std::make_shared<GenericRegistry>();
+    p.shell = std::make_shared<DesktopShell>();
+#endif
+    p.clock = std::make_shared<SystemClock>();
+    p.dialogs = std::make_shared<MessageBoxDialogs>();
+    p.serial_ports = std::make_shared<QtSerialPorts>();
+    return p;
+}
+
+} // namespace tw::platform

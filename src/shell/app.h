@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/platform.h"
+#include "shell/settings.h"
+
+#include <QString>
+
+#include <memory>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace tw::capture {
+class F12Hotkey;
+}
+
+namespace tw {
+
+// The application controller: owns the settings, the print counter, the print job's state
+// and the hotkey listener, and builds the main window on `root`.
+class App {
+public:
+    App(QWidget* root, platform::Platform platform);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // Fields, in the order the constructor sets them.
+    QWidget* root;
+    Settings settings;
+    int print_count = 0;
+    double _last_print_ts = 0.0;
+    const int WAKE_AFTER_IDLE_S = 1800;
+    std::unique_ptr<capture::F12Hotkey> f12;
+    bool _printing = false;
+
+    // Widgets other parts of the program reach.
+    QLabel* count_label = nullptr;
+    QFrame* status_frame = nullptr;
+    QLabel* status_label = nullptr;
+    QLabel* detail_label = nullptr;
+    QLineEdit* name_var = nullptr;
+    QLineEdit* dob_var = nullptr;
+    QLineEdit* notes_var = nullptr;
+    QLabel* capability_label = nullptr;
+
+    QString _capability_text();
+    void _set_status(const QString& text, const QString& detail = QString(),
+                     const QString& color = QStringLiteral("#0b5ed7"),
+                     const QString& bg = QStringLiteral("#e8f1ff"));
+    void _show_help();
+
+    // Button actions.
+    void _on_print_clicked();
+    void _on_test_print();
+    void _open_settings();
+    void _open_audit();
+
+    // Starts the hotkey listener where the system has one.
+    void _start_f12();
+    // The main window's close request: stops the listener, then closes every window.
+    void _on_close();
+
+    platform::Platform& platform() { return platform_; }
+
+private:
+    void _build_ui();
+
+    platform::Platform platform_;
+};
+
+} // namespace tw

@@ -1,0 +1,80 @@
+#include "shell/help_window.h"
+
+#include <QFont>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace tw {
+
+QString help_text(const QString& hotkey) {
+    const QStringList lines = {
+        QStringLiteral("PATHOLOGY LABEL PRINTER - HELP"),
+        QStringLiteral("=============================="),
+        QString(),
+        QStringLiteral("TWO WAYS TO PRINT A LABEL:"),
+        QString(),
+        QStringLiteral("1) MANUAL ENTRY"),
+        QStringLiteral("   - Type Patient Name"),
+        QStringLiteral("   - Type Date of Birth (DD/MM/YYYY)"),
+        QStringLiteral("   - Click 'Print Label' (or press Enter in DOB field)"),
+        QString(),
+        QStringLiteral("2) ") + hotkey + QStringLiteral(" HOTKEY (Windows only)"),
+        QStringLiteral("   - Open the patient in your clinical software"),
+        QStringLiteral("     (Best Practice, Medical Director, Genie, Zedmed)"),
+        QStringLiteral("   - Make sure their record is shown so the patient name"),
+        QStringLiteral("     and DOB appear in the window TITLE BAR"),
+        QStringLiteral("   - Press ") + hotkey,
+        QStringLiteral("   - Confirm and print"),
+        QString(),
+        QStringLiteral("   NOTE: F12 alone is used by Best Practice for MIMS drug info,"),
+        QStringLiteral("   so we use Ctrl+F12 by default. You can change the hotkey in"),
+        QStringLiteral("   Settings to whatever you prefer (F9, Pause, Ctrl+Shift+L, etc.)"),
+        QString(),
+        QStringLiteral("SETTINGS:"),
+        QStringLiteral("  - COM port: usually COM3 or COM4 (check Device Manager)"),
+        QStringLiteral("  - Tape size: 50x30 is standard NIIMBOT roll"),
+        QStringLiteral("  - Clinic name: optional, prints small at top of label"),
+        QStringLiteral("  - Hotkey: change if it conflicts with other software"),
+        QString(),
+        QStringLiteral("AUDIT LOG:"),
+        QStringLiteral("  Every print attempt is recorded in audit_log.csv next to"),
+        QStringLiteral("  the app for your records."),
+        QString(),
+        QStringLiteral("TROUBLESHOOTING:"),
+        QStringLiteral("  - 'Print failed': check printer is on and COM port is right"),
+        QStringLiteral("  - Hotkey not working: another app may be using it - try a"),
+        QStringLiteral("    different one in Settings (Pause, F9, Ctrl+Shift+L)"),
+        QStringLiteral("  - Wrong info from hotkey: type it manually instead"),
+    };
+    QString text;
+    for (const QString& line : lines) {
+        text += line + QLatin1Char('\n');
+    }
+    return text;
+}
+
+HelpWindow::HelpWindow(QWidget* parent, const QString& text) {
+    // A dialog-type child stays above its parent without taking the program's input.
+    win = new QWidget(parent, Qt::Dialog);
+    win->setAttribute(Qt::WA_DeleteOnClose);
+    win->setWindowTitle(QStringLiteral("Help"));
+    win->resize(600, 500);
+    auto* layout = new QVBoxLayout(win);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* area = new QPlainTextEdit(win);
+    area->setObjectName(QStringLiteral("help_text"));
+    area->setWordWrapMode(QTextOption::WordWrap);
+    area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    QFont font(QStringLiteral("Consolas"), 10);
+    font.setStyleHint(QFont::Monospace);
+    area->setFont(font);
+    area->document()->setDocumentMargin(12);
+    area->setPlainText(text);
+    area->moveCursor(QTextCursor::Start);
+    area->setReadOnly(true);
+    layout->addWidget(area);
+    win->show();
+}
+
+} // namespace tw

@@ -1,0 +1,181 @@
+#include "shell/app.h"
+
+#include "capture/bp_registry.h"
+#include "common/startup.h"
+#include "fakes/diag_capture.h"
+#include "fakes/fake_platform.h"
+#include "fakes/temp_app_dir.h"
+#include "shell/help_window.h"
+#include "shell/main_window.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+namespace tw {
+namespace {
+
+struct Flags {
+    bool imaging, serial, thermlink, f12;
+};
+
+void set_flags(const Flags& f) {
+    IMAGING_AVAILABLE = f.imaging;
+    SERIAL_AVAILABLE = f.serial;
+    THERMLINK_AVAILABLE = f.thermlink;
+    F12_AVAILABLE = f.f12;
+}
+
+void press_enter(QWidget* w) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { set_flags({true, true, true, false}); }
+
+    std::unique_ptr<App> make_app() {
+        auto app = std::make_unique<App>(&root, fake.platform());
+        root.set_close_handler([a = app.get()] { a->_on_close(); });
+        root.show();
+        QApplication::setActiveWindow(&root);
+        return app;
+    }
+
+    fakes::TempAppDir dir;
+    fakes::FakePlatform fake;
+    MainWindow root;
+};
+
+TEST_F(MainWindowTest, TitleStartLineAndStartState) {
+    fakes::DiagCapture diag;
+    auto app = make_app();
+    EXPECT_EQ(root.windowTitle().toStdString(), "Tagwright v19.3 - Pathology Label Printer");
+    EXPECT_EQ(diag.lines, std::vector<std::string>{"[App] Tagwright v19.3 starting"});
+    EXPECT_EQ(app->count_label->text().toStdString(), "Today: 0");
+    EXPECT_EQ(app->status_label->text().toStdString(), "Ready");
+    EXPECT_EQ(app->detail_label->text().toStdString(),
+              "Press Ctrl+F12 in your clinical software, or fill in the form below.");
+    EXPECT_EQ(app->print_count, 0);
+    EXPECT_EQ(app->_last_print_ts, 0.0);
+    EXPECT_FALSE(app->_printing);
+    EXPECT_FALSE(app->f12);
+}
+
+TEST_F(MainWindowTest, SettingsAreLoadedFromTheFile) {
+    QFile f(SETTINGS_FILE);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"hotkey": "Ctrl+Shift+L"})");
+    f.close();
+    auto app = make_app();
+    EXPECT_EQ(app->settings["hotkey"], "Ctrl+Shift+L");
+    // Without the Windows hotkey facilities the start-up detail keeps naming Ctrl+F12.
+    EXPECT_EQ(app->detail_label->text().toStdString(),
+              "Press Ctrl+F12 in your clinical software, or fill in the form below.");
+}
+
+TEST_F(MainWindowTest, SizeAndMinimumSize) {
+    auto app = make_app();
+    EXPECT_EQ(root.size(), QSize(700, 560));
+    root.resize(300, 200);
+    EXPECT_EQ(root.size(), QSize(640, 480));
+}
+
+TEST_F(MainWindowTest, EnterMovesDownTheFormAndFocusStartsOnTheName) {
+    auto app = make_app();
+    EXPECT_EQ(QApplication::focusWidget(), app->name_var);
+    press_enter(app->name_var);
+    EXPECT_EQ(QApplication::focusWidget(), app->dob_var);
+    press_enter(app->dob_var);
+    EXPECT_EQ(QApplication::focusWidget(), app->notes_var);
+}
+
+TEST_F(MainWindowTest, StatusBannerDrawsTextAndColours) {
+    auto app = make_app();
+    app->_set_status("Printing...", "JANE  -  01/02/1990", "#e67e22", "#fff5e6");
+    EXPECT_EQ(app->status_label->text().toStdString(), "Printing...");
+    EXPECT_EQ(app->detail_label->text().toStdString(), "JANE  -  01/02/1990");
+    EXPECT_TRUE(app->status_label->styleSheet().contains("color: #e67e22"));
+    EXPECT_TRUE(app->status_frame->styleSheet().contains("#fff5e6"));
+    EXPECT_TRUE(app->detail_label->styleSheet().contains("color: #555555"));
+    EXPECT_TRUE(app->detail_label->styleSheet().contains("#fff5e6"));
+}
+
+struct StripCase {
+    Flags flags;
+    enum { NoValue, EmptyValue, BadValue } registry;
+    const char* expected;
+};
+
+class CapabilityStrip : public MainWindowTest, public ::testing::WithParamInterface<StripCase> {};
+
+TEST_P(CapabilityStrip, ShowsEachComponent) {
+    set_flags(GetParam().flags);
+    const std::string key = capture::_BP_REGISTRY_PATHS[0];
+    if (GetParam().registry == StripCase::EmptyValue) {
+        fake.registry->set_text(key, "CurrentPatient", "");
+    } else if (GetParam().registry == StripCase::BadValue) {
+        fake.registry->set_other(key, "CurrentPatient", false);
+    }
+    auto app = make_app();
+    EXPECT_EQ(app->capability_label->text().toStdString(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CapabilityStrip,
+    ::testing::Values(
+        StripCase{{true, true, true, false},
+                  StripCase::NoValue,
+                  "Imaging [OK] | Serial [OK] | Thermlink [OK] | F12 [X] | BPreg [-]"},
+        StripCase{{false, false, false, true},
+                  StripCase::EmptyValue,
+                  "Imaging [X] | Serial [X] | Thermlink [X] | F12 [OK] | BPreg [OK]"},
+        StripCase{{true, false, true, false},
+                  StripCase::BadValue,
+                  "Imaging [OK] | Serial [X] | Thermlink [OK] | F12 [X] | BPreg [X]"}));
+
+TEST(HelpText, HasThirtySevenLinesWithTheHotkeyInLinesElevenAndSixteen) {
+    const QString text = help_text(QStringLiteral("Ctrl+Shift+L"));
+    ASSERT_TRUE(text.endsWith('\n'));
+    const QStringList lines = text.chopped(1).split('\n');
+    ASSERT_EQ(lines.size(), 37);
+    EXPECT_EQ(lines[10].toStdString(), "2) Ctrl+Shift+L HOTKEY (Windows only)");
+    EXPECT_EQ(lines[15].toStdString(), "   - Press Ctrl+Shift+L");
+    EXPECT_EQ(lines[19].toStdString(),
+              "   so we use Ctrl+F12 by default. You can change the hotkey in");
+    EXPECT_EQ(lines[8].toStdString(), "   - Click 'Print Label' (or press Enter in DOB field)");
+}
+
+TEST_F(MainWindowTest, HelpWindowsShowTheConfiguredHotkeyAndCloseWithTheMainWindow) {
+    QFile f(SETTINGS_FILE);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"hotkey": "F9"})");
+    f.close();
+    auto app = make_app();
+    app->_show_help();
+    app->_show_help();
+    const auto areas = root.findChildren<QPlainTextEdit*>("help_text");
+    ASSERT_EQ(areas.size(), 2);
+    for (QPlainTextEdit* area : areas) {
+        EXPECT_EQ(area->toPlainText(), help_text("F9"));
+        EXPECT_TRUE(area->isReadOnly());
+        EXPECT_EQ(area->window()->windowTitle(), "Help");
+        EXPECT_TRUE(area->window()->isVisible());
+    }
+    root.close();
+    for (QPlainTextEdit* area : root.findChildren<QPlainTextEdit*>("help_text")) {
+        EXPECT_FALSE(area->window()->isVisible());
+    }
+    EXPECT_FALSE(root.isVisible());
+}
+
+} // namespace
+} // namespace tw
