@@ -7,3 +7,4 @@ cd "$(dirname "$0")/.."
 ./scripts/build.sh
 ctest --test-dir build --output-on-failure -j2
 ./scripts/test-win32.sh
+./scripts/fuzz.sh
