@@ -4,6 +4,7 @@
 #include "capture/f12_hotkey.h"
 #include "common/diagnostics.h"
 #include "common/startup.h"
+#include "shell/audit_window.h"
 #include "shell/help_window.h"
 
 #include <QFrame>
@@ -238,7 +239,9 @@ void App::_on_test_print() {}
 // The settings window attaches here when it lands.
 void App::_open_settings() {}
 
-void App::_open_audit() {}
+void App::_open_audit() {
+    AuditWindow(root, platform_);
+}
 
 void App::_start_f12() {
     // The listener runs only on Windows, where the hotkey facilities exist.

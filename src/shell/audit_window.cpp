@@ -1,0 +1,142 @@
+#include "shell/audit_window.h"
+
+#include "common/errors.h"
+#include "common/startup.h"
+#include "shell/audit_log.h"
+
+#include <QFile>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace tw {
+
+namespace {
+
+struct Column {
+    const char* heading;
+    int width;
+};
+
+const Column COLUMNS[] = {{"Timestamp", 140}, {"Name", 180},   {"Dob", 90},
+                          {"Source", 70},     {"Success", 70}, {"Error", 200}};
+
+} // namespace
+
+AuditWindow::AuditWindow(QWidget* parent, platform::Platform platform)
+    : platform_(std::move(platform)) {
+    win = new QWidget(parent, Qt::Dialog);
+    win->setAttribute(Qt::WA_DeleteOnClose);
+    win->setWindowTitle(QStringLiteral("Audit Log"));
+    win->resize(780, 500);
+    win->setObjectName(QStringLiteral("audit_window"));
+    win->setStyleSheet(QStringLiteral("#audit_window { background: #f4f6f9; }"));
+    win->setAttribute(Qt::WA_StyledBackground, true);
+
+    auto* outer = new QVBoxLayout(win);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* bar = new QFrame(win);
+    bar->setStyleSheet(QStringLiteral("QFrame { background: #ffffff; }"));
+    auto* bar_row = new QHBoxLayout(bar);
+    bar_row->setContentsMargins(0, 8, 0, 8);
+    bar_row->setSpacing(0);
+    auto* path_label = new QLabel(QStringLiteral("  Log file: ") + AUDIT_FILE, bar);
+    path_label->setObjectName(QStringLiteral("audit_path"));
+    QFont mono(QStringLiteral("Consolas"), 8);
+    mono.setStyleHint(QFont::Monospace);
+    path_label->setFont(mono);
+    path_label->setStyleSheet(QStringLiteral("color: #666666; background: #ffffff;"));
+    auto* open_button = new QPushButton(QStringLiteral("Open in Excel"), bar);
+    open_button->setFont(QFont(QStringLiteral("Segoe UI"), 9));
+    auto* refresh_button = new QPushButton(QStringLiteral("Refresh"), bar);
+    refresh_button->setFont(QFont(QStringLiteral("Segoe UI"), 9));
+    bar_row->addSpacing(10);
+    bar_row->addWidget(path_label);
+    bar_row->addSpacing(10);
+    bar_row->addStretch(1);
+    bar_row->addSpacing(4);
+    bar_row->addWidget(open_button);
+    bar_row->addSpacing(4);
+    bar_row->addSpacing(8);
+    bar_row->addWidget(refresh_button);
+    bar_row->addSpacing(8);
+    outer->addWidget(bar);
+
+    tree = new QTreeWidget(win);
+    tree->setColumnCount(int(std::size(COLUMNS)));
+    QStringList headings;
+    for (const Column& c : COLUMNS) {
+        headings.append(QString::fromLatin1(c.heading));
+    }
+    tree->setHeaderLabels(headings);
+    for (int i = 0; i < int(std::size(COLUMNS)); ++i) {
+        tree->setColumnWidth(i, COLUMNS[i].width);
+        tree->headerItem()->setTextAlignment(i, Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    tree->setRootIsDecorated(false);
+    tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* table_box = new QVBoxLayout();
+    table_box->setContentsMargins(10, 10, 10, 10);
+    table_box->addWidget(tree);
+    outer->addLayout(table_box, 1);
+
+    // The buttons act on this viewer's window; the viewer lives as long as its window.
+    auto* self = new AuditWindow(*this);
+    QObject::connect(win, &QObject::destroyed, [self] { delete self; });
+    QObject::connect(refresh_button, &QPushButton::clicked, win, [self] { self->_load(); });
+    QObject::connect(open_button, &QPushButton::clicked, win, [self] { self->_open_external(); });
+
+    _load();
+    win->show();
+}
+
+void AuditWindow::_load() {
+    tree->clear();
+    QFile file(AUDIT_FILE);
+    if (!file.exists()) {
+        return;
+    }
+    try {
+        if (!file.open(QIODevice::ReadOnly)) {
+            throw OSError(file.errorString());
+        }
+        const std::vector<QStringList> rows = read_csv_rows(file.readAll());
+        QList<QTreeWidgetItem*> items;
+        // The first row is taken as the header; the newest attempt goes on top.
+        for (size_t i = rows.size(); i-- > 1;) {
+            auto* item = new QTreeWidgetItem();
+            for (int col = 0; col < int(std::size(COLUMNS)) && col < rows[i].size(); ++col) {
+                item->setText(col, rows[i].at(col));
+            }
+            items.append(item);
+        }
+        tree->addTopLevelItems(items);
+    } catch (const std::exception& e) {
+        tree->clear();
+        platform_.dialogs->error(win, QStringLiteral("Audit log error"),
+                                 QString::fromUtf8(e.what()));
+    }
+}
+
+void AuditWindow::_open_external() {
+    if (!QFile::exists(AUDIT_FILE)) {
+        return;
+    }
+    const std::string failure =
+        platform_.shell->open_with_associated_program(AUDIT_FILE.toStdString());
+    if (!failure.empty()) {
+        platform_.dialogs->error(win, QStringLiteral("Cannot open"),
+                                 QString::fromStdString(failure));
+    }
+}
+
+} // namespace tw
