@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tw {
 
@@ -152,7 +153,16 @@ void App::_build_ui() {
     grid->addItem(new QSpacerItem(0, 20 + 10), 8, 0);
     grid->addWidget(print_button, 9, 0, 1, 2, Qt::AlignLeft);
     grid->addItem(new QSpacerItem(0, 10), 10, 0);
-    // The two columns keep their natural widths; the space left over goes to the right.
+    // The two columns keep their natural widths: the first is as wide as the date-of-birth
+    // field, the second takes what the wider fields need beyond it. Space left over when the
+    // window grows goes to the right of both.
+    const int dob_width = dob_var->minimumWidth();
+    const int wide_width = std::max(name_var->minimumWidth(), notes_var->minimumWidth());
+    grid->setColumnMinimumWidth(0, dob_width);
+    grid->setColumnMinimumWidth(1, std::max(0, wide_width - dob_width));
+    for (QLineEdit* field : {name_var, dob_var, notes_var}) {
+        field->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(11, 1);
     outer->addWidget(form, 1);
