@@ -1,0 +1,49 @@
+#pragma once
+
+#include "common/errors.h"
+
+#include <QString>
+
+// The failure kinds of the printer-protocol package.
+namespace tw::thermlink {
+
+// A received frame with the wrong magic, trailer, length or checksum.
+class MalformedFrameError : public Error {
+public:
+    explicit MalformedFrameError(const QString& message) : Error("MalformedFrameError", message) {}
+};
+
+// The printer answered the request being exchanged with an error frame (type 0xDB).
+class PrinterError : public Error {
+public:
+    PrinterError() : Error("PrinterError", std::string()) {}
+};
+
+// The printer answered the request being exchanged with a not-supported frame (type 0x00).
+class NotSupportedError : public Error {
+public:
+    NotSupportedError() : Error("NotSupportedError", std::string()) {}
+};
+
+// No reply of the awaited type arrived within the receive passes of one exchange.
+class UnansweredRequestError : public Error {
+public:
+    explicit UnansweredRequestError(const QString& message)
+        : Error("UnansweredRequestError", message) {}
+};
+
+// An argument the protocol cannot carry; refused before anything is written.
+class RefusedArgumentError : public Error {
+public:
+    explicit RefusedArgumentError(const QString& message)
+        : Error("RefusedArgumentError", message) {}
+};
+
+// The printer kept answering "not finished" to the end of a print for longer than we wait.
+class PrintNotFinishedError : public Error {
+public:
+    explicit PrintNotFinishedError(const QString& message)
+        : Error("PrintNotFinishedError", message) {}
+};
+
+} // namespace tw::thermlink
