@@ -1,0 +1,540 @@
+#include "capture/title_parser.h"
+
+#include <QLatin1String>
+#include <QStringView>
+
+#include <span>
+
+namespace tw::capture {
+
+namespace {
+
+QString latin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+QLatin1String latin1_view(std::string_view text) {
+    return QLatin1String(text.data(), qsizetype(text.size()));
+}
+
+// Compiles a pattern at once, so that matching later only reads the compiled form.
+QRegularExpression compiled_text(const QString& pattern, bool case_insensitive = false) {
+    QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
+    if (case_insensitive) {
+        options |= QRegularExpression::CaseInsensitiveOption;
+    }
+    QRegularExpression re(pattern, options);
+    re.optimize();
+    return re;
+}
+
+QRegularExpression compiled(std::string_view pattern, bool case_insensitive = false) {
+    return compiled_text(latin1(pattern), case_insensitive);
+}
+
+} // namespace
+
+const QRegularExpression DOB_PATTERN = compiled(DOB_PATTERN_TEXT);
+const QRegularExpression NAME_PATTERN_COMMA_CAPS = compiled(NAME_PATTERN_COMMA_CAPS_TEXT);
+const QRegularExpression NAME_PATTERN_COMMA_MIXED = compiled(NAME_PATTERN_COMMA_MIXED_TEXT);
+
+namespace {
+
+// An application name with a bracketed part and a separator at the start of the lower-cased
+// title, one pattern per entry of APP_SUFFIXES.
+std::array<QRegularExpression, APP_SUFFIXES.size()> app_bracketed_patterns() {
+    std::array<QRegularExpression, APP_SUFFIXES.size()> patterns;
+    for (std::size_t i = 0; i < APP_SUFFIXES.size(); ++i) {
+        patterns[i] =
+            compiled_text(QLatin1String("^") + QRegularExpression::escape(latin1(APP_SUFFIXES[i])) +
+                          QLatin1String(R"(\s*\([^)]*\)\s*[-:|]\s*)"));
+    }
+    return patterns;
+}
+
+const std::array<QRegularExpression, APP_SUFFIXES.size()> _APP_BRACKETED_PATTERNS =
+    app_bracketed_patterns();
+const QRegularExpression _TRAILING_TAG_PATTERN = compiled(R"(\s*\[[^\]]+\]\s*$)");
+
+const QRegularExpression _BRACKETED_AGE_PATTERN =
+    compiled(R"(\(\s*\d+\s*(?:yrs?|years?)?\s*\d*\s*(?:mths?|months?|days?|d)?\s*\))", true);
+const QRegularExpression _BARE_AGE_PATTERN =
+    compiled(R"(\b\d+\s*(?:yrs?|years?|mths?|months?|days?)\b)", true);
+const QRegularExpression _BIRTH_DATE_LABEL_PATTERN =
+    compiled(R"(\b(D\.?O\.?B\.?|Born|Date of Birth)\b[:\s]*)", true);
+const QRegularExpression _TOKEN_SPLITTER = compiled(R"([^A-Za-z\-']+)");
+
+// ---- characters, one code point at a time ----
+
+// White space as the patterns' `\s` sees it.
+bool is_white(char32_t cp) {
+    return QChar::isSpace(cp) || cp == 0x180E;
+}
+
+bool is_letter_or_mark(char32_t cp) {
+    return QChar::isLetter(cp) || QChar::isMark(cp);
+}
+
+bool is_cased_letter(char32_t cp) {
+    switch (QChar::category(cp)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Hyphens and apostrophes of any kind, which join the parts of one word.
+bool is_joiner(char32_t cp) {
+    return cp == '\'' || cp == 0x2018 || cp == 0x2019 || cp == 0x02BC || cp == '`' ||
+           cp == 0x00B4 || QChar::category(cp) == QChar::Punctuation_Dash;
+}
+
+qsizetype units(char32_t cp) {
+    return QChar::requiresSurrogates(cp) ? 2 : 1;
+}
+
+// The code point that starts at index i.
+char32_t code_point_at(QStringView s, qsizetype i) {
+    const QChar c = s.at(i);
+    if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
+        return QChar::surrogateToUcs4(c, s.at(i + 1));
+    }
+    return c.unicode();
+}
+
+// The code point that ends just before index i (i > 0).
+char32_t code_point_before(QStringView s, qsizetype i) {
+    const QChar c = s.at(i - 1);
+    if (c.isLowSurrogate() && i >= 2 && s.at(i - 2).isHighSurrogate()) {
+        return QChar::surrogateToUcs4(s.at(i - 2), c);
+    }
+    return c.unicode();
+}
+
+// Maps every code point through `map`, keeping the original where the mapped form would
+// take a different number of UTF-16 units, so that positions stay the same.
+template <typename Map> QString map_in_step(QStringView s, Map map) {
+    QString out(s.size(), Qt::Uninitialized);
+    QChar* dst = out.data();
+    for (qsizetype i = 0; i < s.size();) {
+        const char32_t cp = code_point_at(s, i);
+        const qsizetype n = units(cp);
+        char32_t mapped = map(cp);
+        if (units(mapped) != n) {
+            mapped = cp;
+        }
+        if (n == 2) {
+            dst[i] = QChar::highSurrogate(mapped);
+            dst[i + 1] = QChar::lowSurrogate(mapped);
+        } else {
+            dst[i] = QChar(char16_t(mapped));
+        }
+        i += n;
+    }
+    return out;
+}
+
+QString lower_in_step(QStringView s) {
+    return map_in_step(s, [](char32_t cp) { return QChar::toLower(cp); });
+}
+
+// A surrogate without its partner is not text: the pattern engine refuses to search a
+// string that holds one, so it is replaced by U+FFFD (one unit for one unit).
+QString without_lone_surrogates(const QString& s) {
+    QString out = s;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (!c.isSurrogate()) {
+            continue;
+        }
+        if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        out[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return out;
+}
+
+// Number of white-space units at the start and at the end of s.
+qsizetype leading_white(QStringView s) {
+    qsizetype i = 0;
+    while (i < s.size() && is_white(code_point_at(s, i))) {
+        i += units(code_point_at(s, i));
+    }
+    return i;
+}
+
+qsizetype trailing_white(QStringView s) {
+    qsizetype i = s.size();
+    while (i > 0 && is_white(code_point_before(s, i))) {
+        i -= units(code_point_before(s, i));
+    }
+    return s.size() - i;
+}
+
+QString trimmed_white(const QString& s) {
+    const qsizetype front = leading_white(s);
+    if (front == s.size()) {
+        return QString();
+    }
+    return s.sliced(front, s.size() - front - trailing_white(s));
+}
+
+// Every run of white space becomes one blank; both ends are trimmed.
+QString folded_white(const QString& s) {
+    QString out;
+    out.reserve(s.size());
+    bool pending_blank = false;
+    for (qsizetype i = 0; i < s.size();) {
+        const char32_t cp = code_point_at(s, i);
+        const qsizetype n = units(cp);
+        if (is_white(cp)) {
+            pending_blank = !out.isEmpty();
+        } else {
+            if (pending_blank) {
+                out += QLatin1Char(' ');
+                pending_blank = false;
+            }
+            out += QStringView(s).sliced(i, n);
+        }
+        i += n;
+    }
+    return out;
+}
+
+// Removes every character of `chars` from both ends.
+QString stripped(const QString& s, QLatin1String chars) {
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    while (begin < end && chars.contains(s.at(begin))) {
+        ++begin;
+    }
+    while (end > begin && chars.contains(s.at(end - 1))) {
+        --end;
+    }
+    return s.sliced(begin, end - begin);
+}
+
+QStringList split_white(const QString& s) {
+    QStringList words;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i < s.size();) {
+        const char32_t cp = code_point_at(s, i);
+        if (is_white(cp)) {
+            if (start >= 0) {
+                words.append(s.sliced(start, i - start));
+                start = -1;
+            }
+        } else if (start < 0) {
+            start = i;
+        }
+        i += units(cp);
+    }
+    if (start >= 0) {
+        words.append(s.sliced(start));
+    }
+    return words;
+}
+
+bool in_table(std::span<const std::string_view> table, QStringView word) {
+    for (std::string_view entry : table) {
+        if (word == latin1_view(entry)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// True when the word at [begin, end) of s is only part of a longer word: a letter or
+// combining mark touches it, directly or across one hyphen or apostrophe. A name built from
+// such a piece would silently lose letters ("Zo" of "Zoë", "Brien" of "O’Brien").
+bool is_cut_from_longer_word(QStringView s, qsizetype begin, qsizetype end) {
+    if (end < s.size()) {
+        const char32_t next = code_point_at(s, end);
+        if (is_letter_or_mark(next)) {
+            return true;
+        }
+        const qsizetype after = end + units(next);
+        if (is_joiner(next) && after < s.size() && is_letter_or_mark(code_point_at(s, after))) {
+            return true;
+        }
+    }
+    if (begin > 0) {
+        const char32_t prev = code_point_before(s, begin);
+        if (is_letter_or_mark(prev)) {
+            return true;
+        }
+        const qsizetype before = begin - units(prev);
+        if (is_joiner(prev) && before > 0 && is_letter_or_mark(code_point_before(s, before))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The comma form found by `pattern` in the cleaned title, or absent. The leftmost match is
+// the only one considered; a match that starts or ends inside a word counts as none.
+std::optional<QString> comma_form(const QRegularExpression& pattern, const QString& cleaned,
+                                  bool title_case_given) {
+    const QRegularExpressionMatch m = pattern.match(cleaned);
+    if (!m.hasMatch() || is_cut_from_longer_word(cleaned, m.capturedStart(1), m.capturedEnd(2))) {
+        return std::nullopt;
+    }
+    const QString surname = m.captured(1);
+    QString given = m.captured(2);
+    QStringList kept;
+    for (const QString& word : split_white(given)) {
+        if (!in_table(NAME_NOISE_WORDS, word.toLower())) {
+            kept.append(word);
+        }
+    }
+    if (!kept.isEmpty()) {
+        given = kept.join(QLatin1Char(' '));
+    }
+    if (title_case_given) {
+        given = title_case(given);
+    }
+    return given + QLatin1Char(' ') + title_case(surname);
+}
+
+// Whether the token, lower-cased and without trailing full stops, is a form of address.
+bool is_title_word(const QString& token) {
+    QString word = token.toLower();
+    while (word.endsWith(QLatin1Char('.'))) {
+        word.chop(1);
+    }
+    for (std::string_view entry : TITLES) {
+        while (!entry.empty() && entry.back() == '.') {
+            entry.remove_suffix(1);
+        }
+        if (word == latin1_view(entry)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The name of a title without a comma form, or absent.
+std::optional<QString> fallback_name(const QString& cleaned, const std::optional<QString>& dob) {
+    QString text = cleaned;
+    if (dob) {
+        text.remove(*dob);
+        text = trimmed_white(text);
+    }
+    text.remove(_BRACKETED_AGE_PATTERN);
+    text.remove(_BARE_AGE_PATTERN);
+    text.remove(_BIRTH_DATE_LABEL_PATTERN);
+    text = stripped(text, QLatin1String(" -:|,()"));
+
+    // Tokens are the pieces between the splitter's matches.
+    QStringList tokens;
+    qsizetype begin = 0;
+    auto take = [&](qsizetype end) {
+        if (end > begin) {
+            if (is_cut_from_longer_word(text, begin, end)) {
+                return false;
+            }
+            tokens.append(text.sliced(begin, end - begin));
+        }
+        return true;
+    };
+    QRegularExpressionMatchIterator it = _TOKEN_SPLITTER.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (!take(m.capturedStart(0))) {
+            return std::nullopt;
+        }
+        begin = m.capturedEnd(0);
+    }
+    if (!take(text.size())) {
+        return std::nullopt;
+    }
+    if (tokens.isEmpty()) {
+        return std::nullopt;
+    }
+
+    if (is_title_word(tokens.first())) {
+        tokens.removeFirst();
+    }
+    QStringList kept;
+    for (const QString& token : tokens) {
+        if (_looks_like_name(token) && !in_table(NAME_NOISE_WORDS, token.toLower())) {
+            kept.append(token);
+        }
+    }
+    if (kept.isEmpty() || kept.size() > 5) {
+        return std::nullopt;
+    }
+    QString candidate = _title_case_name(kept);
+    if (in_table(_TITLE_BLACKLIST, candidate.toLower())) {
+        return std::nullopt;
+    }
+    return candidate;
+}
+
+// Capitalises a part made only of letters (with any combining marks on them).
+QString capitalised_if_letters(QStringView part) {
+    if (part.isEmpty() || !QChar::isLetter(code_point_at(part, 0))) {
+        return part.toString();
+    }
+    for (qsizetype i = 0; i < part.size();) {
+        const char32_t cp = code_point_at(part, i);
+        if (!is_letter_or_mark(cp)) {
+            return part.toString();
+        }
+        i += units(cp);
+    }
+    bool first = true;
+    return map_in_step(part, [&first](char32_t cp) {
+        const char32_t mapped = first ? QChar::toUpper(cp) : QChar::toLower(cp);
+        first = false;
+        return mapped;
+    });
+}
+
+} // namespace
+
+QString title_case(const QString& text) {
+    bool after_cased = false;
+    return map_in_step(text, [&after_cased](char32_t cp) {
+        if (is_cased_letter(cp)) {
+            const char32_t mapped = after_cased ? QChar::toLower(cp) : QChar::toUpper(cp);
+            after_cased = true;
+            return mapped;
+        }
+        if (!QChar::isMark(cp)) {
+            after_cased = false;
+        }
+        return cp;
+    });
+}
+
+QString _title_case_name(const QStringList& words) {
+    QStringList out;
+    out.reserve(words.size());
+    for (const QString& word : words) {
+        QString result;
+        result.reserve(word.size());
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= word.size(); ++i) {
+            if (i == word.size() || word.at(i) == QLatin1Char('-') ||
+                word.at(i) == QLatin1Char('\'')) {
+                result += capitalised_if_letters(QStringView(word).sliced(start, i - start));
+                if (i < word.size()) {
+                    result += word.at(i);
+                }
+                start = i + 1;
+            }
+        }
+        out.append(result);
+    }
+    return out.join(QLatin1Char(' '));
+}
+
+bool _looks_like_name(const QString& token) {
+    qsizetype length = 0;
+    bool has_letter = false;
+    for (qsizetype i = 0; i < token.size();) {
+        const char32_t cp = code_point_at(token, i);
+        if (QChar::isDigit(cp)) {
+            return false;
+        }
+        has_letter = has_letter || QChar::isLetter(cp);
+        ++length;
+        i += units(cp);
+    }
+    return has_letter && length >= 2;
+}
+
+QString _strip_app_chrome(const QString& title) {
+    if (title.isEmpty()) {
+        return title;
+    }
+    QString text = trimmed_white(without_lone_surrogates(title));
+    // The lower-cased copy has the same length as the text, so a cut at the same positions
+    // keeps the two in step.
+    QString lower = lower_in_step(text);
+    auto cut_front = [&](qsizetype n) {
+        text.remove(0, n);
+        lower.remove(0, n);
+    };
+    auto cut_back = [&](qsizetype n) {
+        text.chop(n);
+        lower.chop(n);
+    };
+
+    // An application name with a bracketed part: at most one cut.
+    for (std::size_t i = 0; i < APP_SUFFIXES.size(); ++i) {
+        if (!lower.startsWith(latin1_view(APP_SUFFIXES[i]))) {
+            continue;
+        }
+        const QRegularExpressionMatch m = _APP_BRACKETED_PATTERNS[i].match(lower);
+        if (m.hasMatch()) {
+            cut_front(m.capturedEnd(0));
+            break;
+        }
+    }
+
+    // Each entry cuts at most one prefix and one tail, on what the earlier entries left.
+    for (std::string_view name : APP_SUFFIXES) {
+        const QLatin1String app = latin1_view(name);
+        for (std::string_view sep : _APP_SEPARATORS) {
+            if (lower.startsWith(app) &&
+                QStringView(lower).sliced(app.size()).startsWith(latin1_view(sep))) {
+                cut_front(app.size() + qsizetype(sep.size()));
+                break;
+            }
+        }
+        for (std::string_view sep : _APP_SEPARATORS) {
+            if (lower.endsWith(app) &&
+                QStringView(lower).chopped(app.size()).endsWith(latin1_view(sep))) {
+                cut_back(app.size() + qsizetype(sep.size()));
+                break;
+            }
+        }
+    }
+
+    const QRegularExpressionMatch tag = _TRAILING_TAG_PATTERN.match(text);
+    if (tag.hasMatch()) {
+        text.remove(tag.capturedStart(0), tag.capturedLength(0));
+        lower.remove(tag.capturedStart(0), tag.capturedLength(0));
+    }
+
+    if (lower.startsWith(QLatin1String("patient:"))) {
+        cut_front(8);
+        const qsizetype back = trailing_white(text);
+        cut_back(back);
+        cut_front(leading_white(text));
+    }
+
+    return stripped(text, QLatin1String(" -:|"));
+}
+
+PatientPair parse_window_title(const std::optional<QString>& title) {
+    if (!title || title->isEmpty()) {
+        return {};
+    }
+    const QString cleaned = _strip_app_chrome(folded_white(without_lone_surrogates(*title)));
+
+    PatientPair result;
+    const QRegularExpressionMatch date = DOB_PATTERN.match(cleaned);
+    if (date.hasMatch()) {
+        result.dob = date.captured(1);
+    }
+
+    // The all-capitals form is searched over the whole title before the mixed one.
+    result.name = comma_form(NAME_PATTERN_COMMA_CAPS, cleaned, false);
+    if (!result.name) {
+        result.name = comma_form(NAME_PATTERN_COMMA_MIXED, cleaned, true);
+    }
+    if (!result.name) {
+        result.name = fallback_name(cleaned, result.dob);
+    }
+    return result;
+}
+
+} // namespace tw::capture

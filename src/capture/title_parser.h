@@ -1,0 +1,125 @@
+#pragma once
+
+// Reads a patient's name and date of birth out of a clinical program's window title.
+// Pure text processing: no window, file or global state is touched, and every function
+// may run on any thread (the compiled patterns are constant after start-up).
+
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace tw::capture {
+
+// A name and a date of birth, each a non-empty text or absent.
+struct PatientPair {
+    std::optional<QString> name;
+    std::optional<QString> dob;
+};
+
+// The compiled patterns. `\d`, `\s` and `\b` follow Unicode; bracketed letter ranges cover
+// the ASCII letters only. Group 1 of DOB_PATTERN is the whole date; group 1 of the two comma
+// forms is the surname, group 2 the given names.
+extern const QRegularExpression DOB_PATTERN;
+extern const QRegularExpression NAME_PATTERN_COMMA_CAPS;
+extern const QRegularExpression NAME_PATTERN_COMMA_MIXED;
+
+// The pattern texts, exactly as the engine receives them.
+inline constexpr std::string_view DOB_PATTERN_TEXT = R"((\d{1,2}[/\-.]\d{1,2}[/\-.]\d{2,4}))";
+inline constexpr std::string_view NAME_PATTERN_COMMA_CAPS_TEXT =
+    R"(\b([A-Z][A-Z\'\-]+),\s*([A-Z][a-z\-\']+(?:\s+[A-Z][a-z\-\']+)*))";
+inline constexpr std::string_view NAME_PATTERN_COMMA_MIXED_TEXT =
+    R"(\b([A-Z][a-zA-Z\'\-]+),\s*([A-Z][a-zA-Z\-\']+(?:\s+[A-Z][a-zA-Z\-\']+)*))";
+
+// Words that describe a record rather than name a patient (lower case).
+inline constexpr std::array<std::string_view, 18> NAME_NOISE_WORDS = {
+    "age",  "aged", "born", "day",     "days",   "dob",  "month", "months", "mth",
+    "mths", "old",  "open", "patient", "record", "year", "years", "yr",     "yrs",
+};
+
+// Forms of address that may lead a name (lower case).
+inline constexpr std::array<std::string_view, 20> TITLES = {
+    "dr",   "dr.", "fr",  "lady", "lord", "miss",  "miss.", "mr",   "mr.", "mrs",
+    "mrs.", "ms",  "ms.", "mx",   "prof", "prof.", "rev",   "rev.", "sir", "sr",
+};
+
+// Application names cut from either end of a title, tried in this order (lower case).
+inline constexpr std::array<std::string_view, 21> APP_SUFFIXES = {
+    "best practice",
+    "bp premier",
+    "bp premier - clinical",
+    "medical director",
+    "md3",
+    "genie",
+    "zedmed",
+    "communicare",
+    "shexie",
+    "medtech32",
+    "medilink",
+    "front desk",
+    "google chrome",
+    "microsoft edge",
+    "mozilla firefox",
+    "firefox",
+    "chrome",
+    "edge",
+    "opera",
+    "brave",
+    "safari",
+};
+
+// Texts that are never a patient's name (lower case).
+inline constexpr std::array<std::string_view, 23> _TITLE_BLACKLIST = {
+    "amazon appstream",
+    "amazon dcv",
+    "appstream",
+    "best practice",
+    "brave",
+    "chrome",
+    "dcv",
+    "edge",
+    "firefox",
+    "google chrome",
+    "internet explorer",
+    "medical director",
+    "melbourne",
+    "microsoft edge",
+    "mozilla firefox",
+    "new tab",
+    "opera",
+    "safari",
+    "sydney",
+    "zedmed",
+    "zedmed clinical",
+    "zedmed cloud",
+    "zedmed office",
+};
+
+// The separators that join an application name to the rest of a title, in order.
+inline constexpr std::array<std::string_view, 4> _APP_SEPARATORS = {" - ", " -- ", " : ", " | "};
+
+// Turns one window title into a patient pair. Never throws; a title that names no patient
+// gives an absent name. The date is returned exactly as the title writes it.
+PatientPair parse_window_title(const std::optional<QString>& title);
+
+// The title without the application's own words around the patient. An empty title is
+// returned unchanged.
+QString _strip_app_chrome(const QString& title);
+
+// True for a token of at least two characters with a letter and no digit.
+bool _looks_like_name(const QString& token);
+
+// Capitalises each letters-only part of each word (parts are cut at hyphens and
+// apostrophes, which stay) and joins the words with single blanks: "McDONALD" gives
+// "Mcdonald", "d'example-sample" gives "D'Example-Sample".
+QString _title_case_name(const QStringList& words);
+
+// Upper-cases every letter that begins the text or follows a character that is not a cased
+// letter, and lower-cases every other letter: "O'SAMPLE" gives "O'Sample". Combining marks
+// belong to the letter before them. The text keeps its length.
+QString title_case(const QString& text);
+
+} // namespace tw::capture

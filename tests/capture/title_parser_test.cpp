@@ -1,0 +1,244 @@
+#include "capture/title_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace tw::capture {
+namespace {
+
+struct TitleCase {
+    const char16_t* title;
+    const char* name; // nullptr: absent
+    const char* dob;  // nullptr: absent
+};
+
+std::ostream& operator<<(std::ostream& os, const TitleCase& c) {
+    return os << QString::fromUtf16(c.title).toStdString();
+}
+
+std::string shown(const std::optional<QString>& value) {
+    return value ? "'" + value->toStdString() + "'" : std::string("(absent)");
+}
+
+std::string shown(const char* value) {
+    return value ? "'" + std::string(value) + "'" : std::string("(absent)");
+}
+
+class ParseWindowTitle : public ::testing::TestWithParam<TitleCase> {};
+
+TEST_P(ParseWindowTitle, GivesNameAndDate) {
+    const TitleCase& c = GetParam();
+    const PatientPair pair = parse_window_title(QString::fromUtf16(c.title));
+    EXPECT_EQ(shown(pair.name), shown(c.name));
+    EXPECT_EQ(shown(pair.dob), shown(c.dob));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, ParseWindowTitle,
+    ::testing::Values(
+        // The worked examples.
+        TitleCase{u"Best Practice - SAMPLE, Olivia Grace  (45 yrs)  DOB: 12/03/1980",
+                  "Olivia Grace Sample", "12/03/1980"},
+        TitleCase{u"Best Practice (Dr Example) - SAMPLE, Olivia", "Olivia Sample", nullptr},
+        TitleCase{u"BP Premier - Clinical - EXAMPLE, Ruby 01.02.03 [Read only]", "Ruby Example",
+                  "01.02.03"},
+        TitleCase{u"MD3 -- EXAMPLE, Ruby Jane (45) - Medical Director", "Ruby Jane Example",
+                  nullptr},
+        TitleCase{u"SAMPLE, Olivia Aged 45", "Olivia Sample", nullptr},
+        TitleCase{u"O'SAMPLE, Mia", "Mia O'Sample", nullptr},
+        TitleCase{u"Patient: Sample, Jane - Google Chrome", "Jane Sample", nullptr},
+        TitleCase{u"EXAMPLE, RUBY", "Ruby Example", nullptr},
+        TitleCase{u"Genie : Dr. Noah Tester 8 yrs", "Noah Tester", nullptr},
+        TitleCase{u"Medical Director (Site 2) | TESTER Noah 03-07-2016 (7 yrs 2 mths)",
+                  "Tester Noah", "03-07-2016"},
+        TitleCase{u"Genie | Mia Example Born 05/06/1990", "Mia Example", "05/06/1990"},
+        TitleCase{u"Patient: Mia Example [Locked]", "Mia Example", nullptr},
+        TitleCase{u"Zedmed - Patient Record", nullptr, nullptr},
+        TitleCase{u"New Tab - Google Chrome", nullptr, nullptr},
+        TitleCase{u"Zedmed - Google Chrome", nullptr, nullptr},
+        TitleCase{u"Appointment Book - Best Practice", "Appointment Book", nullptr},
+        TitleCase{u"Inbox - Clinical messages for today and tomorrow", nullptr, nullptr},
+
+        // Edge cases.
+        TitleCase{u"", nullptr, nullptr}, TitleCase{u" \t\n\u3000 ", nullptr, nullptr},
+        TitleCase{u"12/03/1980", nullptr, "12/03/1980"},
+        TitleCase{u"SAMPLE, Olivia (45 yrs) 7/3/80", "Olivia Sample", "7/3/80"},
+        // The date may sit inside a longer run of digits; the rest of the run stays behind.
+        TitleCase{u"Sample Olivia 2024.01.15 ref", "Sample Olivia Ref", "24.01.15"},
+        TitleCase{u"SAMPLE, Olivia 12/03/19801", "Olivia Sample", "12/03/1980"},
+        TitleCase{u"Best Practice", nullptr, nullptr},
+        TitleCase{u"Genie | Mia Jane Ruby Noah Grace Example", nullptr, nullptr},
+        TitleCase{u"Genie | Mia Jane Ruby Noah Example", "Mia Jane Ruby Noah Example", nullptr},
+        TitleCase{u"SAMPLE, Olivia Grace Ruby Mia Noah Jane",
+                  "Olivia Grace Ruby Mia Noah Jane Sample", nullptr},
+        TitleCase{u"RECORD, Open Patient", "Open Patient Record", nullptr},
+        TitleCase{u"Sample, Patient Record", "Patient Record Sample", nullptr},
+        TitleCase{u"SAMPLE, Olivia Dob", "Olivia Sample", nullptr},
+        TitleCase{u"Mr", nullptr, nullptr}, TitleCase{u"Dr.", nullptr, nullptr},
+        TitleCase{u"Mrs Mia Example", "Mia Example", nullptr},
+        // Only the first token is examined for a title.
+        TitleCase{u"Mia Dr Example", "Mia Dr Example", nullptr},
+        TitleCase{u"Example, mia", "Example Mia", nullptr},
+        TitleCase{u"Sample, Ruby - EXAMPLE, Mia", "Mia Example", nullptr},
+
+        // Where the rules meet.
+        TitleCase{u"Zedmed - Mia Example [Locked] - Microsoft Edge", "Mia Example", nullptr},
+        TitleCase{u"Genie | SAMPLE, Mia 7/3/80 [Read only] - Google Chrome", "Mia Sample",
+                  "7/3/80"},
+        // The tag is removed after the tails, so a browser name behind it stays.
+        TitleCase{u"Mia Example - Google Chrome [x]", "Mia Example Google Chrome", nullptr},
+        TitleCase{u"GENIE (Ward 3): SAMPLE, Mia", "Mia Sample", nullptr},
+        // A bracketed application name that is not known stays in the title.
+        TitleCase{u"Helix (Site 2) - SAMPLE, Mia", "Mia Sample", nullptr},
+        TitleCase{u"Helix (Site 2) - Mia Example", "Helix Site Mia Example", nullptr},
+        // Only one bracketed application name is cut; the prefix pass goes on after it.
+        TitleCase{u"Chrome (Profile 1) - Genie - Mia Example", "Mia Example", nullptr},
+        TitleCase{u"Patient Record (45 yrs) Aged 3 days", nullptr, nullptr},
+        TitleCase{u"Patient: Record Old (3 mths) - Zedmed", nullptr, nullptr},
+        TitleCase{u"Genie | Noah Tester (7y 2m)", "Noah Tester", nullptr},
+        TitleCase{u"Genie | Noah Tester (7 yrs 2 mths) DOB: 03-07-2016 DOB", "Noah Tester",
+                  "03-07-2016"},
+        TitleCase{u"Genie | Noah Tester Date of Birth: 03.07.2016", "Noah Tester", "03.07.2016"},
+        TitleCase{u"Genie | Noah Tester 2 days old", "Noah Tester", nullptr},
+        TitleCase{u"Dr Smith - Chrome", "Smith", nullptr},
+        TitleCase{u"SAMPLE,Olivia", "Olivia Sample", nullptr},
+        TitleCase{u"sample, Olivia - mozilla firefox", "Sample Olivia", nullptr},
+        TitleCase{u"Firefox", nullptr, nullptr}, TitleCase{u"- | :", nullptr, nullptr},
+        TitleCase{u"Melbourne - Google Chrome", nullptr, nullptr},
+        TitleCase{u"Mia M Example", "Mia Example", nullptr},
+        TitleCase{u"mcdonald-o'brien mia", "Mcdonald-O'Brien Mia", nullptr},
+
+        // Given names with a capital after a hyphen or apostrophe are taken whole by the
+        // mixed-case form instead of being cut at that capital.
+        TitleCase{u"SAMPLE, Mary-Ann", "Mary-Ann Sample", nullptr},
+        TitleCase{u"O'SAMPLE, Mary-Ann Jo (45 yrs) DOB: 12/03/1980", "Mary-Ann Jo O'Sample",
+                  "12/03/1980"},
+        TitleCase{u"SAMPLE, Mia O'Neil", "Mia O'Neil Sample", nullptr},
+        TitleCase{u"SAMPLE, Mia McKenzie", "Mia Mckenzie Sample", nullptr},
+        TitleCase{u"SAMPLE-EXAMPLE, Mary-ann", "Mary-ann Sample-Example", nullptr},
+        // A whole word after the given names is not part of them.
+        TitleCase{u"SAMPLE, Olivia GRACE", "Olivia Sample", nullptr},
+        // A surname joined to a lower-case particle is never cut from it.
+        TitleCase{u"d'ARCY, Mia", "D'Arcy Mia", nullptr},
+        // Letters the patterns cannot read never leave a name with letters missing.
+        TitleCase{u"SAMPLE, Zo\u00EB", nullptr, nullptr},
+        TitleCase{u"SAMPLE, Mia Zo\u00EB 12/03/1980", nullptr, "12/03/1980"},
+        TitleCase{u"M\u00DCLLER, Anna", nullptr, nullptr},
+        TitleCase{u"Genie | Zoe\u0308 Example", nullptr, nullptr},
+        TitleCase{u"Genie | Mia O\u2019Brien", nullptr, nullptr},
+        TitleCase{u"SAMPLE, Ren\u00E9e", nullptr, nullptr},
+        TitleCase{u"\u0418\u0432\u0430\u043D \u041F\u0435\u0442\u0440\u043E\u0432", nullptr,
+                  nullptr},
+        TitleCase{u"Genie | Mia Example \u2013 Ward 3", "Mia Example Ward", nullptr},
+
+        // Text in other scripts and code units.
+        TitleCase{u"Genie\u00A0|\u2003SAMPLE,\u3000Olivia\t\t(45\u202Fyrs)", "Olivia Sample",
+                  nullptr},
+        TitleCase{u"Genie\u180E|\u180EMia Example", "Mia Example", nullptr},
+        TitleCase{u"SAMPLE, Olivia \xD800", "Olivia Sample", nullptr},
+        TitleCase{u"Genie | Mia Example\xDC00 12/03/1980 \xDBFF", "Mia Example", "12/03/1980"},
+        // Lower-casing "\u0130" takes two units in full case mapping; the cut must not move.
+        TitleCase{u"Best Practice (Dr \u0130nce) - SAMPLE, Olivia", "Olivia Sample", nullptr},
+        TitleCase{u"\u0130NCE \u0130NCE - Best Practice", nullptr, nullptr},
+        TitleCase{u"Genie | Mia Example \u0661\u0662/\u0660\u0663/\u0661\u0669\u0668\u0660",
+                  "Mia Example",
+                  "\xD9\xA1\xD9\xA2/\xD9\xA0\xD9\xA3/\xD9\xA1\xD9\xA9\xD9\xA8\xD9\xA0"}));
+
+TEST(ParseWindowTitle, AbsentTitle) {
+    const PatientPair pair = parse_window_title(std::nullopt);
+    EXPECT_FALSE(pair.name);
+    EXPECT_FALSE(pair.dob);
+}
+
+struct ChromeCase {
+    const char16_t* title;
+    const char16_t* stripped;
+};
+
+class StripAppChrome : public ::testing::TestWithParam<ChromeCase> {};
+
+TEST_P(StripAppChrome, CutsTheApplicationsWords) {
+    EXPECT_EQ(_strip_app_chrome(QString::fromUtf16(GetParam().title)).toStdString(),
+              QString::fromUtf16(GetParam().stripped).toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, StripAppChrome,
+    ::testing::Values(ChromeCase{u"", u""},
+                      ChromeCase{u"BP Premier - Clinical - EXAMPLE, Ruby 01.02.03 [Read only]",
+                                 u"Clinical - EXAMPLE, Ruby 01.02.03"},
+                      ChromeCase{u"Best Practice (Dr Example) - SAMPLE, Olivia", u"SAMPLE, Olivia"},
+                      // The first entry of the tail pass may expose a tail for a later entry.
+                      ChromeCase{u"Mia - Edge - Chrome", u"Mia"},
+                      // ...but never for an earlier one: each entry is tried once.
+                      ChromeCase{u"Mia - Chrome - Edge", u"Mia - Chrome"},
+                      ChromeCase{u"Genie -- x", u"x"},
+                      ChromeCase{u"genie | genie | Mia", u"genie | Mia"},
+                      ChromeCase{u"  \tPATIENT:\t  Mia [a] [b]  ", u"Mia [a]"},
+                      ChromeCase{u"Mia [] ", u"Mia []"}, ChromeCase{u"Patient:", u""},
+                      ChromeCase{u"Best Practice (x)(y) - Mia", u"Best Practice (x)(y) - Mia"},
+                      ChromeCase{u"Zedmed (a) | Zedmed (b) | Mia", u"Zedmed (b) | Mia"},
+                      ChromeCase{u"\u0130\u0130\u0130 - Zedmed", u"\u0130\u0130\u0130"}));
+
+struct CaseCase {
+    const char16_t* in;
+    const char16_t* out;
+};
+
+class TitleCaseRule : public ::testing::TestWithParam<CaseCase> {};
+
+TEST_P(TitleCaseRule, CapitalisesEachWord) {
+    EXPECT_EQ(title_case(QString::fromUtf16(GetParam().in)).toStdString(),
+              QString::fromUtf16(GetParam().out).toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TitleCaseRule,
+    ::testing::Values(CaseCase{u"O'SAMPLE", u"O'Sample"},
+                      CaseCase{u"SAMPLE-EXAMPLE", u"Sample-Example"},
+                      CaseCase{u"MCDONALD", u"Mcdonald"}, CaseCase{u"McDONALD", u"Mcdonald"},
+                      CaseCase{u"mary ann", u"Mary Ann"}, CaseCase{u"2nd floor", u"2Nd Floor"},
+                      CaseCase{u"", u""},
+                      CaseCase{u"ZO\u00CB M\u00DCLLER", u"Zo\u00EB M\u00FCller"},
+                      // A combining mark belongs to the letter before it.
+                      CaseCase{u"ZOE\u0308Y", u"Zoe\u0308y"},
+                      // A sharp s has no one-letter capital; it stays as it is.
+                      CaseCase{u"\u00DFach", u"\u00DFach"},
+                      CaseCase{u"\U00010428\U00010428", u"\U00010400\U00010428"}));
+
+TEST(TitleCaseName, CapitalisesLetterParts) {
+    EXPECT_EQ(_title_case_name({"McDONALD"}).toStdString(), "Mcdonald");
+    EXPECT_EQ(_title_case_name({"o'SAMPLE"}).toStdString(), "O'Sample");
+    EXPECT_EQ(_title_case_name({"d'example-sample"}).toStdString(), "D'Example-Sample");
+    EXPECT_EQ(_title_case_name({"mary", "ANN", "o'neil"}).toStdString(), "Mary Ann O'Neil");
+    // Parts that are not only letters stay as they are; so do hyphens and apostrophes.
+    EXPECT_EQ(_title_case_name({"r2d2-xy", "--", "'a'"}).toStdString(), "r2d2-Xy -- 'A'");
+    EXPECT_EQ(_title_case_name({"2nd"}).toStdString(), "2nd");
+    EXPECT_EQ(_title_case_name({QString::fromUtf16(u"zo\u00EB")}), QString::fromUtf16(u"Zo\u00EB"));
+    EXPECT_EQ(_title_case_name({}).toStdString(), "");
+}
+
+TEST(LooksLikeName, NeedsTwoCharactersALetterAndNoDigit) {
+    EXPECT_TRUE(_looks_like_name("Mi"));
+    EXPECT_TRUE(_looks_like_name("-a"));
+    EXPECT_TRUE(_looks_like_name("O'Neil"));
+    EXPECT_FALSE(_looks_like_name(""));
+    EXPECT_FALSE(_looks_like_name("M"));
+    EXPECT_FALSE(_looks_like_name("--"));
+    EXPECT_FALSE(_looks_like_name("Mia2"));
+    EXPECT_FALSE(_looks_like_name(QString::fromUtf16(u"Mia\u0663")));
+    // One letter outside the first plane is one character.
+    EXPECT_FALSE(_looks_like_name(QString::fromUtf16(u"\U00010400")));
+}
+
+TEST(DobPattern, IsSharedAndFindsTheFirstDate) {
+    const QRegularExpressionMatch m = DOB_PATTERN.match("ref 1/2/345 then 12.03.1980");
+    ASSERT_TRUE(m.hasMatch());
+    EXPECT_EQ(m.captured(1).toStdString(), "1/2/345");
+    EXPECT_FALSE(DOB_PATTERN.match("12/03").hasMatch());
+    EXPECT_FALSE(DOB_PATTERN.match("12/03/1").hasMatch());
+}
+
+} // namespace
+} // namespace tw::capture
