@@ -1,0 +1,142 @@
+#include "printer/printer_link.h"
+
+#include "common/diagnostics.h"
+#include "common/errors.h"
+#include "common/startup.h"
+#include "thermlink/thermlink.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace tw::printer {
+
+namespace {
+
+// The port's description, manufacturer and product, those present joined by one blank, in
+// lower case.
+QString port_text(const platform::SerialPortRecord& port) {
+    QStringList parts;
+    for (const auto& part : {port.description, port.manufacturer, port.product}) {
+        if (part && !part->isEmpty()) {
+            parts.append(*part);
+        }
+    }
+    return parts.join(QLatin1Char(' ')).toLower();
+}
+
+} // namespace
+
+QList<ComPort> list_com_ports(platform::SerialPorts& ports) {
+    QList<ComPort> out;
+    if (!SERIAL_AVAILABLE) {
+        return out;
+    }
+    for (const platform::SerialPortRecord& p : ports.list_ports()) {
+        out.append({p.device, p.description.value_or(QString())});
+    }
+    return out;
+}
+
+int _score_port(const platform::SerialPortRecord& port) {
+    const QString text = port_text(port);
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QStringList words = text.split(blanks, Qt::SkipEmptyParts);
+    if (text.contains(QLatin1String("niimbot")) || words.contains(QLatin1String("b1")) ||
+        text.contains(QLatin1String("niim"))) {
+        return 100;
+    }
+    if (port.vid && _NIIMBOT_LIKELY_VIDS.contains(*port.vid)) {
+        return 60;
+    }
+    if (text.contains(QLatin1String("ch340")) || text.contains(QLatin1String("ch341"))) {
+        return 55;
+    }
+    if (text.contains(QLatin1String("usb-serial")) || text.contains(QLatin1String("usb serial")) ||
+        text.contains(QLatin1String("uart"))) {
+        return 40;
+    }
+    if (port.vid) {
+        return 10;
+    }
+    return 0;
+}
+
+QList<RankedPort> rank_niimbot_ports(platform::SerialPorts& ports) {
+    QList<RankedPort> ranked;
+    if (!SERIAL_AVAILABLE) {
+        return ranked;
+    }
+    for (const platform::SerialPortRecord& p : ports.list_ports()) {
+        const int score = _score_port(p);
+        if (score > 0) {
+            ranked.append({score, p.device, p.description.value_or(QString())});
+        }
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const RankedPort& a, const RankedPort& b) {
+        if (a.score != b.score) {
+            return a.score > b.score;
+        }
+        return a.device < b.device; // plain character order: COM10 before COM3
+    });
+    return ranked;
+}
+
+QStringList resolve_printer_ports(platform::SerialPorts& ports,
+                                  const std::optional<QString>& com_port,
+                                  const std::optional<QString>& last_good) {
+    if (com_port && !com_port->isEmpty()) {
+        const QString setting = com_port->trimmed();
+        if (setting.toLower() != QLatin1String("auto")) {
+            return {setting};
+        }
+    }
+    QStringList devices;
+    for (const RankedPort& r : rank_niimbot_ports(ports)) {
+        devices.append(r.device);
+    }
+    if (last_good && !last_good->isEmpty() && devices.contains(*last_good)) {
+        devices.removeAll(*last_good);
+        devices.prepend(*last_good);
+    }
+    if (devices.isEmpty()) {
+        devices = _FALLBACK_PORTS;
+    }
+    return devices;
+}
+
+void _wake_niimbot(thermlink::PrinterClient& client) {
+    try {
+        client.get_info(thermlink::InfoEnum::DEVICESERIAL);
+    } catch (...) {
+    }
+    try {
+        client.heartbeat();
+    } catch (...) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+void print_to_niimbot(const LabelBitmap& bitmap, const QString& port, bool wake_first) {
+    if (!THERMLINK_AVAILABLE) {
+        throw ComponentMissingError(
+            QStringLiteral("thermlink not loaded.\nReason: ") + THERMLINK_ERROR +
+            QStringLiteral("\n\nReinstall Tagwright to restore its printer support."));
+    }
+    if (!SERIAL_AVAILABLE) {
+        throw ComponentMissingError(QStringLiteral(
+            "The serial-port component (Qt Serial Port) is not installed.\n"
+            "Reinstall Tagwright, or on Linux install the package libqt6serialport6."));
+    }
+    thermlink::SerialTransport transport(port);
+    thermlink::PrinterClient client(transport);
+    if (wake_first) {
+        diag::line("[Print] First print this session - waking printer first");
+        _wake_niimbot(client);
+    }
+    client.print_image(bitmap, 3);
+}
+
+} // namespace tw::printer

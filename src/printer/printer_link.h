@@ -1,0 +1,68 @@
+#pragma once
+
+// The application side of the printer link: which serial ports to try, the wake-up probes,
+// and the call that prints one label on one port.
+
+#include "common/label_bitmap.h"
+#include "platform/platform.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tw::thermlink {
+class PrinterClient;
+}
+
+namespace tw::printer {
+
+// USB vendor ids of common USB-serial bridge chips.
+inline const QList<int> _NIIMBOT_LIKELY_VIDS = {0x0403, 0x1A86, 0x10C4};
+
+// The ports tried when nothing better is known.
+inline const QStringList _FALLBACK_PORTS = {QStringLiteral("COM3"), QStringLiteral("COM4"),
+                                            QStringLiteral("COM5"), QStringLiteral("COM6")};
+
+struct ComPort {
+    QString device;
+    QString description; // empty when the library has none
+    friend bool operator==(const ComPort&, const ComPort&) = default;
+};
+
+struct RankedPort {
+    int score = 0;
+    QString device;
+    QString description; // empty when the library has none
+    friend bool operator==(const RankedPort&, const RankedPort&) = default;
+};
+
+// Every serial port, in enumeration order; empty when SERIAL_AVAILABLE is false.
+QList<ComPort> list_com_ports(platform::SerialPorts& ports);
+
+// How likely the port is to be the printer: 100, 60, 55, 40, 10 or 0.
+int _score_port(const platform::SerialPortRecord& port);
+
+// The ports that may be the printer, best first (score, then device name); ports scoring 0
+// are left out. Empty when SERIAL_AVAILABLE is false.
+QList<RankedPort> rank_niimbot_ports(platform::SerialPorts& ports);
+
+// The ports one print tries, in order; never empty. A port setting other than "auto" (any
+// case, blanks ignored) or empty names the one port; otherwise the ranking, with the last
+// good port moved to the front.
+QStringList resolve_printer_ports(platform::SerialPorts& ports,
+                                  const std::optional<QString>& com_port,
+                                  const std::optional<QString>& last_good = std::nullopt);
+
+// Harmless status requests that wake an idle printer, then 0.3 s. Never fails.
+void _wake_niimbot(thermlink::PrinterClient& client);
+
+// Prints the label on the named port (COM3, ttyUSB0, or a device path such as /dev/pts/3),
+// at density 3, waking the printer first when asked. The port is open only during the call.
+// Throws when the label was not printed: ComponentMissingError when the printer package or
+// the serial-port component is missing, OSError when the port cannot be opened, or the
+// protocol's failure.
+void print_to_niimbot(const LabelBitmap& bitmap, const QString& port, bool wake_first = false);
+
+} // namespace tw::printer
