@@ -65,8 +65,23 @@ QString SerialTransport::_detect_port() const {
 void SerialTransport::check_port_error(const char* what) const {
     const QSerialPort::SerialPortError error = _serial->error();
     if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError) {
-        throw OSError(QStringLiteral("%1 on port %2 failed: %3")
-                          .arg(QLatin1String(what), port_, _serial->errorString()));
+        QString kind;
+        switch (error) {
+        case QSerialPort::ResourceError:
+            kind = QStringLiteral("the device went away");
+            break;
+        case QSerialPort::ReadError:
+            kind = QStringLiteral("read error");
+            break;
+        case QSerialPort::WriteError:
+            kind = QStringLiteral("write error");
+            break;
+        default:
+            kind = QStringLiteral("error %1").arg(int(error));
+            break;
+        }
+        throw OSError(QStringLiteral("%1 on port %2 failed: %3 (%4)")
+                          .arg(QLatin1String(what), port_, kind, _serial->errorString()));
     }
     if (!_serial->isOpen()) {
         throw OSError(QStringLiteral("%1 on port %2 failed: the port is closed")

@@ -1,0 +1,104 @@
+// print_to_niimbot against a misbehaving printer simulator: each fault ends in its failure,
+// and the port is closed afterwards.
+
+#include "common/startup.h"
+#include "printer/printer_link.h"
+#include "sim_fixture.h"
+#include "thermlink/errors.h"
+
+namespace tw::printer {
+namespace {
+
+using tw::testing::fds_open_on;
+using tw::testing::requests;
+using tw::testing::rows_received;
+using tw::testing::sample_label;
+
+class FaultOnSimulator : public tw::testing::SimulatorTest {
+protected:
+    FaultOnSimulator() { settle_capabilities(); }
+
+    // Prints and returns the failure's short error; fails the test when the print succeeds.
+    std::string print_failure(bool wake_first = false) {
+        try {
+            print_to_niimbot(sample_label(384, 240), sim->port_path(), wake_first);
+        } catch (const std::exception& e) {
+            EXPECT_EQ(fds_open_on(sim->port_path()), 0) << "port left open";
+            return error_text(e).toStdString();
+        }
+        ADD_FAILURE() << "the print succeeded";
+        return {};
+    }
+};
+
+TEST_F(FaultOnSimulator, PrinterThatNeverAnswersFailsOnTheFirstRequest) {
+    printersim::Behaviour b;
+    b.never_answer = true;
+    start(b);
+    EXPECT_EQ(print_failure(),
+              "UnansweredRequestError: the printer did not answer SET_LABEL_DENSITY");
+    EXPECT_EQ(requests(*sim), std::vector<std::string>{"21 03"});
+}
+
+TEST_F(FaultOnSimulator, ErrorFrameStopsTheSequenceWithNoEndCommands) {
+    printersim::Behaviour b;
+    b.error_reply_to = 0x01; // START_PRINT
+    start(b);
+    EXPECT_EQ(print_failure(), "PrinterError: ");
+    EXPECT_EQ(requests(*sim), (std::vector<std::string>{"21 03", "23 01", "01 01"}));
+}
+
+TEST_F(FaultOnSimulator, NotSupportedFrameFails) {
+    printersim::Behaviour b;
+    b.not_supported_reply_to = printersim::ANY_REQUEST;
+    start(b);
+    EXPECT_EQ(print_failure(), "NotSupportedError: ");
+}
+
+TEST_F(FaultOnSimulator, GarbageAheadOfAReplyIsAMalformedFrame) {
+    printersim::Behaviour b;
+    b.garbage_before_reply = QByteArray(4, '\0');
+    start(b);
+    EXPECT_EQ(print_failure().rfind("MalformedFrameError: ", 0), 0u);
+    EXPECT_EQ(requests(*sim), std::vector<std::string>{"21 03"});
+}
+
+TEST_F(FaultOnSimulator, FailedWakeUpProbesAreIgnoredAndThePrintGoesAhead) {
+    printersim::Behaviour b;
+    b.error_reply_to = printersim::ANY_REQUEST;
+    start(b);
+    EXPECT_EQ(print_failure(true), "PrinterError: ");
+    EXPECT_EQ(requests(*sim), (std::vector<std::string>{"40 0b", "dc 01", "21 03"}));
+}
+
+TEST_F(FaultOnSimulator, PrinterGoingSilentInTheRowsLeavesEndPageUnanswered) {
+    printersim::Behaviour b;
+    b.silent_after_rows = 100;
+    start(b);
+    EXPECT_EQ(print_failure(), "UnansweredRequestError: the printer did not answer END_PAGE_PRINT");
+    EXPECT_EQ(rows_received(*sim), 240);
+}
+
+TEST_F(FaultOnSimulator, PrinterHangingUpInTheRowsFailsTheWrite) {
+    printersim::Behaviour b;
+    b.hang_up_after_rows = 100;
+    start(b);
+    const std::string failure = print_failure();
+    EXPECT_EQ(failure.rfind("OSError: ", 0), 0u) << failure;
+    EXPECT_TRUE(sim->hung_up());
+    EXPECT_EQ(sim->labels_printed(), 0);
+}
+
+TEST_F(FaultOnSimulator, PortThatDoesNotExistFailsBeforeAnythingIsSent) {
+    start();
+    try {
+        print_to_niimbot(sample_label(), QStringLiteral("/dev/pts/no-such-port"));
+        FAIL() << "the print succeeded";
+    } catch (const OSError& e) {
+        EXPECT_NE(std::string(e.what()).find("/dev/pts/no-such-port"), std::string::npos);
+    }
+    EXPECT_TRUE(sim->received().empty());
+}
+
+} // namespace
+} // namespace tw::printer
