@@ -64,6 +64,13 @@ const QRegularExpression _BIRTH_DATE_LABEL_PATTERN =
     compiled(R"(\b(D\.?O\.?B\.?|Born|Date of Birth)\b[:\s]*)", true);
 const QRegularExpression _TOKEN_SPLITTER = compiled(R"([^A-Za-z\-']+)");
 
+// Given names read whole: words of a capital and then letters of either case, hyphens and
+// apostrophes, each holding a lower-case letter (so "Mary-Ann" and "McKenzie", but no word in
+// capitals only).
+const QRegularExpression _GIVEN_NAMES_WHOLE =
+    compiled(R"([A-Z](?=[A-Za-z\-\']*[a-z])[A-Za-z\-\']++)"
+             R"((?:\s+[A-Z](?=[A-Za-z\-\']*[a-z])[A-Za-z\-\']++)*+)");
+
 // ---- characters, one code point at a time ----
 
 // White space as the patterns' `\s` sees it.
@@ -249,43 +256,46 @@ bool in_table(std::span<const std::string_view> table, QStringView word) {
     return false;
 }
 
-// True when the word at [begin, end) of s is only part of a longer word: a letter or
-// combining mark touches it, directly or across one hyphen or apostrophe. A name built from
-// such a piece would silently lose letters ("Zo" of "Zoë", "Brien" of "O’Brien").
-bool is_cut_from_longer_word(QStringView s, qsizetype begin, qsizetype end) {
-    if (end < s.size()) {
-        const char32_t next = code_point_at(s, end);
-        if (is_letter_or_mark(next)) {
-            return true;
-        }
-        const qsizetype after = end + units(next);
-        if (is_joiner(next) && after < s.size() && is_letter_or_mark(code_point_at(s, after))) {
-            return true;
-        }
+// True when a letter or combining mark follows position `end` of s, directly or across one
+// hyphen or apostrophe: a word that ends there would be cut from a longer one.
+bool word_goes_on_after(QStringView s, qsizetype end) {
+    if (end >= s.size()) {
+        return false;
     }
-    if (begin > 0) {
-        const char32_t prev = code_point_before(s, begin);
-        if (is_letter_or_mark(prev)) {
-            return true;
-        }
-        const qsizetype before = begin - units(prev);
-        if (is_joiner(prev) && before > 0 && is_letter_or_mark(code_point_before(s, before))) {
-            return true;
-        }
+    const char32_t next = code_point_at(s, end);
+    if (is_letter_or_mark(next)) {
+        return true;
     }
-    return false;
+    const qsizetype after = end + units(next);
+    return is_joiner(next) && after < s.size() && is_letter_or_mark(code_point_at(s, after));
 }
 
-// The comma form found by `pattern` in the cleaned title, or absent. The leftmost match is
-// the only one considered; a match that starts or ends inside a word counts as none.
-std::optional<QString> comma_form(const QRegularExpression& pattern, const QString& cleaned,
-                                  bool title_case_given) {
-    const QRegularExpressionMatch m = pattern.match(cleaned);
-    if (!m.hasMatch() || is_cut_from_longer_word(cleaned, m.capturedStart(1), m.capturedEnd(2))) {
-        return std::nullopt;
+// The same before position `begin`.
+bool word_goes_on_before(QStringView s, qsizetype begin) {
+    if (begin <= 0) {
+        return false;
     }
-    const QString surname = m.captured(1);
-    QString given = m.captured(2);
+    const char32_t prev = code_point_before(s, begin);
+    if (is_letter_or_mark(prev)) {
+        return true;
+    }
+    const qsizetype before = begin - units(prev);
+    return is_joiner(prev) && before > 0 && is_letter_or_mark(code_point_before(s, before));
+}
+
+// True when the text at [begin, end) of s is only part of a longer word. A name built from
+// such a piece would silently lose letters ("Zo" of "Zoë", "Brien" of "O’Brien").
+bool is_cut_from_longer_word(QStringView s, qsizetype begin, qsizetype end) {
+    return word_goes_on_after(s, end) || word_goes_on_before(s, begin);
+}
+
+// A comma form: whether its pattern matched, and the name when it could be read whole.
+struct CommaForm {
+    bool found = false;
+    std::optional<QString> name;
+};
+
+QString comma_name(const QString& surname, QString given, bool title_case_given) {
     QStringList kept;
     for (const QString& word : split_white(given)) {
         if (!in_table(NAME_NOISE_WORDS, word.toLower())) {
@@ -299,6 +309,47 @@ std::optional<QString> comma_form(const QRegularExpression& pattern, const QStri
         given = title_case(given);
     }
     return given + QLatin1Char(' ') + title_case(surname);
+}
+
+// The all-capitals surname form at its leftmost match. Its given-name words admit no
+// capital after the first letter, so a name such as "Mary-Ann" or "McKenzie" stops the
+// match inside the word; the given names are then read whole from the same place, as words
+// that hold a lower-case letter. A match that still starts or ends inside a word is found
+// but gives no name.
+CommaForm caps_form(const QString& cleaned) {
+    const QRegularExpressionMatch m = NAME_PATTERN_COMMA_CAPS.match(cleaned);
+    if (!m.hasMatch()) {
+        return {};
+    }
+    QString given = m.captured(2);
+    qsizetype given_end = m.capturedEnd(2);
+    if (word_goes_on_after(cleaned, given_end)) {
+        const QRegularExpressionMatch whole =
+            _GIVEN_NAMES_WHOLE.match(cleaned, m.capturedStart(2), QRegularExpression::NormalMatch,
+                                     QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!whole.hasMatch() || whole.capturedEnd(0) <= given_end) {
+            return {true, std::nullopt};
+        }
+        given = whole.captured(0);
+        given_end = whole.capturedEnd(0);
+    }
+    if (is_cut_from_longer_word(cleaned, m.capturedStart(1), given_end)) {
+        return {true, std::nullopt};
+    }
+    return {true, comma_name(m.captured(1), given, false)};
+}
+
+// The mixed-case surname form at its leftmost match; a match that starts or ends inside a
+// word is found but gives no name.
+CommaForm mixed_form(const QString& cleaned) {
+    const QRegularExpressionMatch m = NAME_PATTERN_COMMA_MIXED.match(cleaned);
+    if (!m.hasMatch()) {
+        return {};
+    }
+    if (is_cut_from_longer_word(cleaned, m.capturedStart(1), m.capturedEnd(2))) {
+        return {true, std::nullopt};
+    }
+    return {true, comma_name(m.captured(1), m.captured(2), true)};
 }
 
 // Whether the token, lower-cased and without trailing full stops, is a form of address.
@@ -526,14 +577,13 @@ PatientPair parse_window_title(const std::optional<QString>& title) {
         result.dob = date.captured(1);
     }
 
-    // The all-capitals form is searched over the whole title before the mixed one.
-    result.name = comma_form(NAME_PATTERN_COMMA_CAPS, cleaned, false);
-    if (!result.name) {
-        result.name = comma_form(NAME_PATTERN_COMMA_MIXED, cleaned, true);
+    // The all-capitals form is searched over the whole title before the mixed one. A comma
+    // form that is found but cannot be read whole gives no name rather than a guess.
+    CommaForm form = caps_form(cleaned);
+    if (!form.found) {
+        form = mixed_form(cleaned);
     }
-    if (!result.name) {
-        result.name = fallback_name(cleaned, result.dob);
-    }
+    result.name = form.found ? form.name : fallback_name(cleaned, result.dob);
     return result;
 }
 

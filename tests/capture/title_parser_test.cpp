@@ -109,18 +109,26 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{u"Mia M Example", "Mia Example", nullptr},
         TitleCase{u"mcdonald-o'brien mia", "Mcdonald-O'Brien Mia", nullptr},
 
-        // Given names with a capital after a hyphen or apostrophe are taken whole by the
-        // mixed-case form instead of being cut at that capital.
+        // Given names with a capital after the first letter (after a hyphen or apostrophe,
+        // or as in "McKenzie") are read whole, their case kept as in the all-capitals form.
         TitleCase{u"SAMPLE, Mary-Ann", "Mary-Ann Sample", nullptr},
         TitleCase{u"O'SAMPLE, Mary-Ann Jo (45 yrs) DOB: 12/03/1980", "Mary-Ann Jo O'Sample",
                   "12/03/1980"},
         TitleCase{u"SAMPLE, Mia O'Neil", "Mia O'Neil Sample", nullptr},
-        TitleCase{u"SAMPLE, Mia McKenzie", "Mia Mckenzie Sample", nullptr},
-        TitleCase{u"SAMPLE-EXAMPLE, Mary-ann", "Mary-ann Sample-Example", nullptr},
-        // A whole word after the given names is not part of them.
+        TitleCase{u"SAMPLE, Mia McKenzie Aged 3", "Mia McKenzie Sample", nullptr},
+        TitleCase{u"SAMPLE, Mary-ANN", "Mary-ANN Sample", nullptr},
+        // ...at the place the all-capitals form was found, not at an earlier mixed-case one.
+        TitleCase{u"Ward, Bed - SAMPLE, Mary-Ann", "Mary-Ann Sample", nullptr},
+        // ...and no further than words holding a lower-case letter, as before.
+        TitleCase{u"SAMPLE, Mary-Ann MRN 1234", "Mary-Ann Sample", nullptr},
         TitleCase{u"SAMPLE, Olivia GRACE", "Olivia Sample", nullptr},
-        // A surname joined to a lower-case particle is never cut from it.
-        TitleCase{u"d'ARCY, Mia", "D'Arcy Mia", nullptr},
+        // A given name cut at a capital that cannot be read whole gives no name.
+        TitleCase{u"SAMPLE, O'NEIL", nullptr, nullptr},
+        TitleCase{u"SAMPLE-EXAMPLE, Mary-ann", "Mary-ann Sample-Example", nullptr},
+        // A surname joined to a word before it is never cut from it.
+        TitleCase{u"d'ARCY, Mia", nullptr, nullptr},
+        TitleCase{u"Ward-SAMPLE, Mia", nullptr, nullptr},
+        TitleCase{u"Genie - 'SAMPLE, Mia (45)'", "Mia Sample", nullptr},
         // Letters the patterns cannot read never leave a name with letters missing.
         TitleCase{u"SAMPLE, Zo\u00EB", nullptr, nullptr},
         TitleCase{u"SAMPLE, Mia Zo\u00EB 12/03/1980", nullptr, "12/03/1980"},
@@ -128,6 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{u"Genie | Zoe\u0308 Example", nullptr, nullptr},
         TitleCase{u"Genie | Mia O\u2019Brien", nullptr, nullptr},
         TitleCase{u"SAMPLE, Ren\u00E9e", nullptr, nullptr},
+        TitleCase{u"Ward, Bed - SAMPLE, Zo\u00EB", nullptr, nullptr},
+        TitleCase{u"Sample, Ren\u00E9e - EXAMPLE", nullptr, nullptr},
         TitleCase{u"\u0418\u0432\u0430\u043D \u041F\u0435\u0442\u0440\u043E\u0432", nullptr,
                   nullptr},
         TitleCase{u"Genie | Mia Example \u2013 Ward 3", "Mia Example Ward", nullptr},

@@ -1,0 +1,64 @@
+// Feeds arbitrary window titles to the title parser. The first byte chooses how the rest is
+// read: as UTF-8 or as raw UTF-16 code units (which may hold lone surrogates, as Win32 titles
+// can). Besides crashes and hangs, it checks what every result must satisfy.
+#include "capture/title_parser.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void check(bool ok) {
+    if (!ok) {
+        std::abort();
+    }
+}
+
+bool is_name_character(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '-' || u == '\'' || u == ' ';
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    QString title;
+    if (data[0] & 1) {
+        title = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    } else {
+        const size_t units = (size - 1) / 2;
+        title.resize(qsizetype(units));
+        for (size_t i = 0; i < units; ++i) {
+            title[qsizetype(i)] = QChar(char16_t(data[1 + 2 * i] | (data[2 + 2 * i] << 8)));
+        }
+    }
+
+    const tw::capture::PatientPair pair = tw::capture::parse_window_title(title);
+    if (pair.name) {
+        // A name is made of ASCII letters, hyphens, apostrophes and single inner blanks.
+        check(!pair.name->isEmpty());
+        check(!pair.name->startsWith(QLatin1Char(' ')) && !pair.name->endsWith(QLatin1Char(' ')));
+        check(!pair.name->contains(QLatin1String("  ")));
+        for (QChar c : *pair.name) {
+            check(is_name_character(c));
+        }
+    }
+    if (pair.dob) {
+        // The date is copied from the title as written.
+        check(!pair.dob->isEmpty());
+        check(title.contains(*pair.dob));
+    }
+
+    const QString stripped = tw::capture::_strip_app_chrome(title);
+    check(stripped.size() <= title.size());
+    check(tw::capture::title_case(title).size() == title.size());
+    (void)tw::capture::_title_case_name(title.split(QLatin1Char(' ')));
+    return 0;
+}
