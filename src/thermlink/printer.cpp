@@ -351,12 +351,16 @@ void PrinterClient::_encode_image(const LabelBitmap& image,
         data[0] = char((y >> 8) & 0xFF);
         data[1] = char(y & 0xFF);
         char* bits = data.data() + 6;
-        std::fill(bits, bits + row_bytes, '\0');
         const std::uint8_t* row = image.dots.data() + size_t(y) * size_t(width);
+        // Shift the dots in one by one (ink = 1) behind the padding bits, a byte at a time.
+        unsigned acc = 0;
+        int filled = pad;
         for (int x = 0; x < width; ++x) {
-            if (row[x] == 0) { // ink
-                const int pos = pad + x;
-                bits[pos >> 3] = char(std::uint8_t(bits[pos >> 3]) | (0x80u >> (pos & 7)));
+            acc = (acc << 1) | unsigned(row[x] == 0);
+            if (++filled == 8) {
+                *bits++ = char(acc);
+                acc = 0;
+                filled = 0;
             }
         }
         sink(NiimbotPacket(IMAGE_ROW_TYPE, data));
