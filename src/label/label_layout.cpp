@@ -1,0 +1,277 @@
+#include "label/label_layout.h"
+
+#include "common/errors.h"
+#include "common/startup.h"
+#include "label/label_text.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageWriter>
+#include <QLocale>
+#include <QPainter>
+
+#include <algorithm>
+#include <limits>
+#include <new>
+#include <vector>
+
+namespace tw::label {
+
+using detail::_drop_last_char;
+using detail::_fits;
+using detail::_rstrip;
+using detail::_split_two;
+using detail::_split_words;
+using detail::_text_width;
+using detail::get_font;
+using detail::LabelFont;
+
+namespace {
+
+constexpr int MARGIN = 16;
+constexpr int TOP_LINE_Y = 4;
+constexpr int TOP_LINE_SIZE = 13;
+constexpr int STAMP_GAP = 12;
+constexpr int NAME_Y = TOP_LINE_Y + 15;
+constexpr int ONE_LINE_SIZES[] = {34, 32, MIN_ONELINE_FONT};
+constexpr int TWO_LINE_SIZES[] = {MIN_ONELINE_FONT, 28, 26, 24, 22, 20, MIN_FONT};
+constexpr int DOB_SIZE = 22;
+constexpr int NOTES_SIZE = 16;
+constexpr int NOTES_MAX_LINES = 2;
+
+const QString ELLIPSIS = QStringLiteral("...");
+
+// A text to draw and the font it was laid out in.
+struct Placed {
+    DrawnText text;
+    LabelFont font;
+};
+
+Placed place(const QString& text, double x, int y, const LabelFont& font) {
+    return Placed{DrawnText{text, x, y, font.size, font.file}, font};
+}
+
+// Greyscale PNG of the label in APP_DIR, replacing the earlier one. The file is opened only
+// once the picture is encoded, so a file that cannot be written is left as it was.
+void write_last_label(const LabelBitmap& bitmap) {
+    try {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        if (!writer.write(to_grayscale_image(bitmap))) {
+            return;
+        }
+        QFile file(QDir(APP_DIR).filePath(QStringLiteral("last_label.png")));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            return;
+        }
+        file.write(png);
+        file.close();
+    } catch (...) {
+        // The picture is only a record of the last label; printing goes on without it.
+    }
+}
+
+LabelBitmap paint(int width, int height, const std::vector<Placed>& texts) {
+    LabelBitmap bitmap(width, height);
+    if (width == 0 || height == 0) {
+        return bitmap;
+    }
+    // Index 0 is ink and 1 is paper, as in the bitmap.
+    QImage image(width, height, QImage::Format_Mono);
+    if (image.isNull()) {
+        throw std::bad_alloc();
+    }
+    image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    image.fill(1);
+    {
+        QPainter painter(&image);
+        painter.setPen(Qt::black);
+        for (const Placed& p : texts) {
+            detail::_draw_text(painter, p.font, p.text.x, p.text.y, p.text.text);
+        }
+    }
+    for (int y = 0; y < height; ++y) {
+        const uchar* row = image.constScanLine(y);
+        std::uint8_t* dots = bitmap.dots.data() + size_t(y) * size_t(width);
+        for (int x = 0; x < width; ++x) {
+            dots[x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+        }
+    }
+    return bitmap;
+}
+
+} // namespace
+
+LabelBitmap generate_label_image(const QString& name, const QString& dob, int tape_width,
+                                 int tape_height, const QString& clinic_name,
+                                 const QString& notes) {
+    return generate_label_image(name, dob, tape_width, tape_height, clinic_name, notes,
+                                QDateTime::currentDateTime());
+}
+
+LabelBitmap generate_label_image(const QString& name, const QString& dob, int tape_width,
+                                 int tape_height, const QString& clinic_name, const QString& notes,
+                                 const QDateTime& now, LabelLayout* layout) {
+    if (!IMAGING_AVAILABLE) {
+        throw ComponentMissingError(
+            QStringLiteral("The imaging component is not installed: Qt GUI with its PNG image "
+                           "support could not be loaded. Install it with 'apt-get install "
+                           "libqt6gui6' (Debian), or reinstall Tagwright (Windows)."));
+    }
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+        throw Error("RuntimeError", QStringLiteral("Labels can only be drawn once the "
+                                                   "program's GUI application exists."));
+    }
+    return detail::_render_label(name, dob, tape_width, tape_height, clinic_name, notes, now,
+                                 detail::_find_font_files(detail::_font_folders()), layout);
+}
+
+namespace detail {
+
+LabelBitmap _render_label(const QString& name, const QString& dob, int tape_width, int tape_height,
+                          const QString& clinic_name, const QString& notes, const QDateTime& now,
+                          const FontFiles& files, LabelLayout* layout) {
+    if (tape_width < 0 || tape_height < 0) {
+        throw ValueError(QStringLiteral("Tape width and height must be >= 0"));
+    }
+    const qint64 width64 = qint64(std::min(tape_width, PRINTABLE_MM)) * DPM;
+    const qint64 height64 = qint64(tape_height) * DPM;
+    if (height64 > std::numeric_limits<int>::max() / std::max<qint64>(width64, 1)) {
+        throw std::bad_alloc();
+    }
+    const int width = int(width64);
+    const int height = int(height64);
+    const double text_limit = width - 2 * MARGIN;
+
+    std::vector<Placed> texts;
+    LabelLayout record;
+
+    // Top line: the time stamp ends at the right margin; the clinic name gets what is left.
+    const LabelFont top_font = get_font(TOP_LINE_SIZE, files);
+    const QString stamp =
+        QLocale::c().toString(now.toLocalTime(), QStringLiteral("dd/MM/yy HH:mm")) +
+        QLatin1Char(' ') + APP_VERSION;
+    const double stamp_width = _text_width(stamp, top_font);
+    texts.push_back(place(stamp, width - MARGIN - stamp_width, TOP_LINE_Y, top_font));
+    record.stamp = texts.back().text;
+    if (!clinic_name.isEmpty()) {
+        const double available = width - 2 * MARGIN - stamp_width - STAMP_GAP;
+        QString clinic = clinic_name;
+        while (!clinic.isEmpty() && !_fits(clinic, top_font, available)) {
+            clinic = _drop_last_char(clinic);
+        }
+        if (clinic.size() < clinic_name.size()) {
+            clinic = _rstrip(clinic) + ELLIPSIS;
+        }
+        texts.push_back(place(clinic, MARGIN, TOP_LINE_Y, top_font));
+        record.clinic = texts.back().text;
+    }
+
+    int y = NAME_Y;
+    const QString name_text = name.toUpper().trimmed();
+    bool placed_name = false;
+    for (const int size : ONE_LINE_SIZES) {
+        const LabelFont font = get_font(size, files);
+        if (_fits(name_text, font, text_limit)) {
+            texts.push_back(place(name_text, MARGIN, y, font));
+            record.name_path = NamePath::OneLine;
+            record.name_lines = {texts.back().text};
+            y += font.size + 4;
+            placed_name = true;
+            break;
+        }
+    }
+    if (!placed_name) {
+        const QStringList words = _split_words(name_text);
+        std::optional<std::pair<QString, QString>> lines;
+        std::optional<LabelFont> font;
+        for (const int size : TWO_LINE_SIZES) {
+            font = get_font(size, files);
+            lines = _split_two(words, *font, text_limit);
+            if (lines) {
+                break;
+            }
+        }
+        record.name_path = NamePath::TwoLines;
+        if (!lines) {
+            record.name_path = NamePath::Forced;
+            font = get_font(MIN_FONT, files);
+            const qsizetype half = std::max<qsizetype>(words.size() / 2, 1);
+            lines = std::pair{words.mid(0, half).join(QLatin1Char(' ')),
+                              words.mid(half).join(QLatin1Char(' '))};
+            for (QString* line : {&lines->first, &lines->second}) {
+                while (!line->isEmpty() && !_fits(*line, *font, text_limit)) {
+                    *line = _drop_last_char(*line);
+                }
+            }
+        }
+        for (const QString& line : {lines->first, lines->second}) {
+            texts.push_back(place(line, MARGIN, y, *font));
+            record.name_lines.append(texts.back().text);
+            y += font->size + 1;
+        }
+        y += 3;
+    }
+
+    // The date of birth is not measured: a long one runs off the edge.
+    const LabelFont dob_font = get_font(DOB_SIZE, files);
+    texts.push_back(place(QStringLiteral("DOB: ") + dob, MARGIN, y, dob_font));
+    record.dob = texts.back().text;
+    y += dob_font.size + 2;
+
+    const QString notes_text = notes.trimmed();
+    if (!notes_text.isEmpty()) {
+        const LabelFont font = get_font(NOTES_SIZE, files);
+        QStringList wrapped;
+        QString current;
+        for (const QString& word : _split_words(notes_text)) {
+            const QString candidate = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
+            if (_fits(candidate, font, text_limit)) {
+                current = candidate;
+            } else {
+                if (!current.isEmpty()) {
+                    wrapped.append(current);
+                }
+                current = word;
+            }
+        }
+        if (!current.isEmpty()) {
+            wrapped.append(current);
+        }
+        // The notes stop at a fixed row, whatever the label's height.
+        qsizetype kept = 0;
+        int yy = y;
+        while (kept < std::min<qsizetype>(NOTES_MAX_LINES, wrapped.size()) &&
+               yy + font.size <= SAFE_BOTTOM) {
+            ++kept;
+            yy += font.size + 1;
+        }
+        kept = std::max<qsizetype>(kept, 1);
+        if (kept < wrapped.size()) {
+            wrapped.resize(kept);
+            wrapped.last() = _rstrip(wrapped.last()) + ELLIPSIS;
+        }
+        for (const QString& line : wrapped) {
+            texts.push_back(place(line, MARGIN, y, font));
+            record.notes_lines.append(texts.back().text);
+            y += font.size + 1;
+        }
+    }
+
+    LabelBitmap bitmap = paint(width, height, texts);
+    write_last_label(bitmap);
+    if (layout != nullptr) {
+        *layout = std::move(record);
+    }
+    return bitmap;
+}
+
+} // namespace detail
+
+} // namespace tw::label

@@ -1,0 +1,214 @@
+#include "label/label_text.h"
+
+#include "common/errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGlyphRun>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPainter>
+#include <QStandardPaths>
+
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+namespace tw::label::detail {
+
+namespace {
+
+const QString BOLD_FILE = QStringLiteral("arialbd.ttf");
+const QString REGULAR_FILE = QStringLiteral("arial.ttf");
+constexpr int MAX_FOLDER_DEPTH = 8;
+#ifndef Q_OS_WIN
+const QString BOLD_STAND_IN = QStringLiteral("LiberationSans-Bold.ttf");
+const QString REGULAR_STAND_IN = QStringLiteral("LiberationSans-Regular.ttf");
+#endif
+
+std::optional<LabelFont> load_truetype(const FontFile& file, int size) {
+    if (file.path().isEmpty() || size <= 0 || file.data().isEmpty()) {
+        return std::nullopt;
+    }
+    // Full hinting: glyph shapes and advances snap to whole dots, as on the printer.
+    QRawFont raw(file.data(), size, QFont::PreferFullHinting);
+    if (!raw.isValid()) {
+        return std::nullopt;
+    }
+    return LabelFont{raw, size, file.path()};
+}
+
+} // namespace
+
+QStringList _font_folders() {
+    return QStandardPaths::standardLocations(QStandardPaths::FontsLocation);
+}
+
+const QByteArray& FontFile::data() const {
+    if (!data_) {
+        data_.emplace();
+        QFile in(path_);
+        if (!path_.isEmpty() && in.open(QIODevice::ReadOnly)) {
+            *data_ = in.readAll();
+        }
+    }
+    return *data_;
+}
+
+FontFiles _find_font_files(const QStringList& folders) {
+    QStringList names{BOLD_FILE, REGULAR_FILE};
+#ifndef Q_OS_WIN
+    names << BOLD_STAND_IN << REGULAR_STAND_IN;
+#endif
+    QStringList wanted;
+    for (const QString& name : names) {
+        wanted.append(name.toLower());
+    }
+    // The first match of each name: (depth, path) decides within a folder.
+    QHash<QString, QString> found;
+    for (const QString& folder : folders) {
+        namespace fs = std::filesystem;
+        QHash<QString, std::pair<int, QString>> in_folder;
+        std::error_code error;
+        fs::recursive_directory_iterator it(fs::path(folder.toStdU16String()),
+                                            fs::directory_options::follow_directory_symlink |
+                                                fs::directory_options::skip_permission_denied,
+                                            error);
+        for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+            if (it.depth() >= MAX_FOLDER_DEPTH) {
+                it.disable_recursion_pending(); // also ends a loop of folder links
+            }
+            const QString name =
+                QString::fromStdU16String(it->path().filename().u16string()).toLower();
+            if (!wanted.contains(name) || !it->is_regular_file(error)) {
+                continue;
+            }
+            const std::pair<int, QString> match{
+                it.depth(), QString::fromStdU16String(it->path().generic_u16string())};
+            const auto known = in_folder.constFind(name);
+            if (known == in_folder.cend() || match < *known) {
+                in_folder.insert(name, match);
+            }
+        }
+        for (auto i = in_folder.cbegin(); i != in_folder.cend(); ++i) {
+            if (!found.contains(i.key())) {
+                found.insert(i.key(), i.value().second);
+            }
+        }
+    }
+    const auto pick = [&found](const QString& name, [[maybe_unused]] const QString& stand_in) {
+        QString path = found.value(name.toLower());
+#ifndef Q_OS_WIN
+        if (path.isEmpty()) {
+            path = found.value(stand_in.toLower());
+        }
+#endif
+        return FontFile(path);
+    };
+#ifdef Q_OS_WIN
+    return FontFiles{pick(BOLD_FILE, QString()), pick(REGULAR_FILE, QString())};
+#else
+    return FontFiles{pick(BOLD_FILE, BOLD_STAND_IN), pick(REGULAR_FILE, REGULAR_STAND_IN)};
+#endif
+}
+
+LabelFont get_font(int size, const FontFiles& files) {
+    if (auto font = load_truetype(files.bold, size)) {
+        return *font;
+    }
+    if (auto font = load_truetype(files.regular, size)) {
+        return *font;
+    }
+    // The built-in font: the application's default font, at its own size.
+    QRawFont raw = QRawFont::fromFont(QGuiApplication::font());
+    if (!raw.isValid()) {
+        throw ComponentMissingError(
+            QStringLiteral("No font is installed to draw the label's text."));
+    }
+    return LabelFont{raw, std::max(1, int(std::lround(raw.pixelSize()))), QString()};
+}
+
+double _text_width(const QString& text, const LabelFont& font) {
+    const QList<quint32> glyphs = font.raw.glyphIndexesForString(text);
+    double width = 0;
+    for (const QPointF& advance :
+         font.raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances)) {
+        width += advance.x();
+    }
+    return width;
+}
+
+bool _fits(const QString& text, const LabelFont& font, double limit) {
+    return _text_width(text, font) <= limit;
+}
+
+QStringList _split_words(const QString& text) {
+    QStringList words;
+    QString word;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            if (!word.isEmpty()) {
+                words.append(word);
+                word.clear();
+            }
+        } else {
+            word.append(c);
+        }
+    }
+    if (!word.isEmpty()) {
+        words.append(word);
+    }
+    return words;
+}
+
+std::optional<std::pair<QString, QString>> _split_two(const QStringList& words,
+                                                      const LabelFont& font, double limit) {
+    for (qsizetype k = words.size() - 1; k >= 1; --k) {
+        const QString line1 = words.mid(0, k).join(QLatin1Char(' '));
+        const QString line2 = words.mid(k).join(QLatin1Char(' '));
+        if (_fits(line1, font, limit) && _fits(line2, font, limit)) {
+            return std::pair{line1, line2};
+        }
+    }
+    return std::nullopt;
+}
+
+QString _drop_last_char(const QString& text) {
+    qsizetype n = text.size() - 1;
+    if (n > 0 && text.at(n).isLowSurrogate() && text.at(n - 1).isHighSurrogate()) {
+        --n;
+    }
+    return text.left(std::max<qsizetype>(n, 0));
+}
+
+QString _rstrip(const QString& text) {
+    qsizetype n = text.size();
+    while (n > 0 && text.at(n - 1).isSpace()) {
+        --n;
+    }
+    return text.left(n);
+}
+
+void _draw_text(QPainter& painter, const LabelFont& font, double x, int y, const QString& text) {
+    const QList<quint32> glyphs = font.raw.glyphIndexesForString(text);
+    if (glyphs.isEmpty()) {
+        return;
+    }
+    const QList<QPointF> advances =
+        font.raw.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
+    QList<QPointF> positions;
+    positions.reserve(glyphs.size());
+    double pen = 0;
+    for (const QPointF& advance : advances) {
+        positions.append(QPointF(pen, 0));
+        pen += advance.x();
+    }
+    QGlyphRun run;
+    run.setRawFont(font.raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    // The baseline sits on a whole row below the top, at the ascent rounded up.
+    painter.drawGlyphRun(QPointF(x, y + std::ceil(font.raw.ascent())), run);
+}
+
+} // namespace tw::label::detail

@@ -1,0 +1,95 @@
+#pragma once
+
+// The text steps of the label layout: finding and loading its fonts, measuring, splitting
+// and drawing text. Used by the layout and its tests only.
+
+#include "common/label_bitmap.h"
+#include "label/label_layout.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QRawFont>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+
+class QPainter;
+
+namespace tw::label::detail {
+
+// A font loaded for one size.
+struct LabelFont {
+    QRawFont raw;
+    int size = 0; // the size asked for, or the built-in font's own size
+    QString file; // the TrueType file; empty for the built-in font
+
+    bool is_builtin() const { return file.isEmpty(); }
+};
+
+// A TrueType file; its contents are read when first needed, at most once per label.
+class FontFile {
+public:
+    FontFile() = default;
+    explicit FontFile(QString path) : path_(std::move(path)) {}
+
+    const QString& path() const { return path_; } // empty when not found
+    // The file's contents; empty when it cannot be read.
+    const QByteArray& data() const;
+
+private:
+    QString path_;
+    mutable std::optional<QByteArray> data_;
+};
+
+// The label's two TrueType files as found on this system.
+struct FontFiles {
+    FontFile bold;    // "arialbd.ttf"
+    FontFile regular; // "arial.ttf"
+};
+
+// The folders searched for font files: the system's font folders.
+QStringList _font_folders();
+
+// Finds "arialbd.ttf" and "arial.ttf" in `folders` and their subfolders (each
+// folder before the next; in a folder the shallowest file first, then by name). Except on
+// Windows, Liberation Sans Bold and Regular, which have the same metrics, stand in for them.
+FontFiles _find_font_files(const QStringList& folders);
+
+// The bold file at `size`; if it cannot be loaded, the regular file; if that fails too, the
+// built-in font (the application's default font at its own size). Each call loads afresh.
+// Throws ComponentMissingError only when the system has no font at all.
+LabelFont get_font(int size, const FontFiles& files);
+
+// The advance width of `text` in dots, kerning included. The layout measures every text this
+// way, and draws glyphs at exactly these advances.
+double _text_width(const QString& text, const LabelFont& font);
+
+// True when `text` is at most `limit` dots wide.
+bool _fits(const QString& text, const LabelFont& font, double limit);
+
+// The words of `text`, cut at runs of white space.
+QStringList _split_words(const QString& text);
+
+// The split of `words` over two lines that both fit: the last word alone on line 2 first,
+// then moving the cut left one word at a time. None for fewer than two words.
+std::optional<std::pair<QString, QString>> _split_two(const QStringList& words,
+                                                      const LabelFont& font, double limit);
+
+// `text` without its last character (a surrogate pair counts as one character).
+QString _drop_last_char(const QString& text);
+
+// `text` without trailing white space.
+QString _rstrip(const QString& text);
+
+// Draws `text` in black with the left end of its top line at (x, y).
+void _draw_text(QPainter& painter, const LabelFont& font, double x, int y, const QString& text);
+
+// The whole layout of generate_label_image, in the fonts `files` (after the checks that
+// the imaging component and the application exist).
+LabelBitmap _render_label(const QString& name, const QString& dob, int tape_width, int tape_height,
+                          const QString& clinic_name, const QString& notes, const QDateTime& now,
+                          const FontFiles& files, LabelLayout* layout);
+
+} // namespace tw::label::detail

@@ -1,0 +1,153 @@
+#include "common/errors.h"
+#include "label/label_text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace tw::label::detail {
+namespace {
+
+FontFiles system_fonts() {
+    return _find_font_files(_font_folders());
+}
+
+TEST(FontLookup, FindsTheLabelFontsInTheSystemFontFolders) {
+    const FontFiles files = system_fonts();
+    ASSERT_FALSE(files.bold.path().isEmpty()) << "Debian: install fonts-liberation";
+    ASSERT_FALSE(files.regular.path().isEmpty());
+    EXPECT_FALSE(files.bold.data().isEmpty());
+    EXPECT_FALSE(files.regular.data().isEmpty());
+#ifndef Q_OS_WIN
+    EXPECT_TRUE(files.bold.path().endsWith("/LiberationSans-Bold.ttf") ||
+                files.bold.path().endsWith("/arialbd.ttf"))
+        << files.bold.path().toStdString();
+    EXPECT_TRUE(files.regular.path().endsWith("/LiberationSans-Regular.ttf") ||
+                files.regular.path().endsWith("/arial.ttf"))
+        << files.regular.path().toStdString();
+#endif
+}
+
+TEST(FontLookup, PrefersTheNamedFileAndSearchesSubfolders) {
+    const FontFiles system = system_fonts();
+    QTemporaryDir root;
+    const QDir dir(root.path());
+    ASSERT_TRUE(dir.mkpath("a/deep/deeper") && dir.mkpath("b"));
+    // The bold font under both names, the regular one only under its stand-in name.
+    ASSERT_TRUE(QFile::copy(system.bold.path(), dir.filePath("a/LiberationSans-Bold.ttf")));
+    ASSERT_TRUE(QFile::copy(system.bold.path(), dir.filePath("b/arialbd.ttf")));
+    ASSERT_TRUE(QFile::copy(system.regular.path(), dir.filePath("a/deep/arial.ttf")));
+    ASSERT_TRUE(QFile::copy(system.regular.path(), dir.filePath("a/deep/deeper/arial.ttf")));
+    QTemporaryDir later;
+    ASSERT_TRUE(QFile::copy(system.regular.path(), QDir(later.path()).filePath("arial.ttf")));
+
+    const FontFiles found = _find_font_files({dir.filePath("missing"), root.path(), later.path()});
+    EXPECT_EQ(found.bold.path(), dir.filePath("b/arialbd.ttf"));
+    EXPECT_EQ(found.bold.data(), system.bold.data());
+    // The earlier folder wins; in it, the shallower file.
+    EXPECT_EQ(found.regular.path(), dir.filePath("a/deep/arial.ttf"));
+    EXPECT_EQ(found.regular.data(), system.regular.data());
+
+#ifndef Q_OS_WIN
+    QTemporaryDir stand_in;
+    ASSERT_TRUE(QDir(stand_in.path()).mkpath("truetype/liberation"));
+    ASSERT_TRUE(QFile::copy(system.regular.path(),
+                            stand_in.path() + "/truetype/liberation/LiberationSans-Regular.ttf"));
+    const FontFiles liberation = _find_font_files({stand_in.path()});
+    EXPECT_TRUE(liberation.bold.path().isEmpty());
+    EXPECT_EQ(liberation.regular.path(),
+              stand_in.path() + "/truetype/liberation/LiberationSans-Regular.ttf");
+#endif
+
+    QTemporaryDir empty;
+    const FontFiles none = _find_font_files({empty.path()});
+    EXPECT_TRUE(none.bold.path().isEmpty());
+    EXPECT_TRUE(none.regular.path().isEmpty());
+}
+
+TEST(GetFont, FallsBackFromBoldToRegularToTheBuiltInFont) {
+    const FontFiles system = system_fonts();
+    QTemporaryDir dir;
+    const QString broken = QDir(dir.path()).filePath("arialbd.ttf");
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a font");
+    file.close();
+
+    const FontFile broken_file(broken);
+    ASSERT_FALSE(broken_file.data().isEmpty());
+
+    const LabelFont bold = get_font(30, system);
+    EXPECT_EQ(bold.file, system.bold.path());
+    EXPECT_EQ(bold.size, 30);
+    EXPECT_TRUE(bold.raw.isValid());
+
+    for (const FontFiles& files :
+         {FontFiles{FontFile{}, system.regular}, FontFiles{broken_file, system.regular},
+          FontFiles{FontFile("/no/such/arialbd.ttf"), system.regular}}) {
+        const LabelFont regular = get_font(30, files);
+        EXPECT_EQ(regular.file, system.regular.path());
+        EXPECT_EQ(regular.size, 30);
+        // The regular face is narrower than the bold one.
+        EXPECT_LT(_text_width("MARGARET", regular), _text_width("MARGARET", bold));
+    }
+
+    const LabelFont builtin = get_font(30, FontFiles{broken_file, FontFile("/no/such/arial.ttf")});
+    EXPECT_TRUE(builtin.is_builtin());
+    EXPECT_TRUE(builtin.raw.isValid());
+    EXPECT_GT(builtin.size, 0);
+    EXPECT_EQ(get_font(13, FontFiles{}).size, builtin.size);
+}
+
+TEST(TextWidth, GrowsWithTheTextAndTheSize) {
+    const FontFiles system = system_fonts();
+    const LabelFont small = get_font(18, system);
+    const LabelFont large = get_font(34, system);
+    EXPECT_EQ(_text_width("", large), 0);
+    EXPECT_GT(_text_width("JOHN SMITH", large), _text_width("JOHN SMITH", small));
+    EXPECT_GT(_text_width("JOHN SMITH", large), _text_width("JOHN", large));
+    // Inner runs of blanks count.
+    EXPECT_GT(_text_width("JOHN   SMITH", large), _text_width("JOHN SMITH", large));
+    EXPECT_TRUE(_fits("JOHN SMITH", large, 352));
+    EXPECT_FALSE(_fits("JOHN SMITH", large, _text_width("JOHN SMITH", large) - 1));
+    EXPECT_TRUE(_fits("JOHN SMITH", large, _text_width("JOHN SMITH", large)));
+}
+
+TEST(SplitTwo, TriesTheLastWordAloneFirstAndNeedsTwoWords) {
+    const LabelFont font = get_font(30, system_fonts());
+    const QStringList words{"MAXIMILIANA", "WILHELMINA", "LEE"};
+    const auto wide = _split_two(words, font, 1000);
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(wide->first, "MAXIMILIANA WILHELMINA");
+    EXPECT_EQ(wide->second, "LEE");
+    // Room for "WILHELMINA LEE" but not "MAXIMILIANA WILHELMINA": the cut moves left.
+    const double room = _text_width("WILHELMINA LEE", font);
+    ASSERT_LT(room, _text_width("MAXIMILIANA WILHELMINA", font));
+    ASSERT_LE(_text_width("MAXIMILIANA", font), room);
+    const auto narrow = _split_two(words, font, room);
+    ASSERT_TRUE(narrow);
+    EXPECT_EQ(narrow->first, "MAXIMILIANA");
+    EXPECT_EQ(narrow->second, "WILHELMINA LEE");
+    // No cut fits when the room is narrower than the widest word.
+    EXPECT_FALSE(_split_two(words, font, _text_width("MAXIMILIANA", font) - 1));
+    EXPECT_FALSE(_split_two({"LEE"}, font, 1000));
+}
+
+TEST(TextHelpers, WordsCharactersAndTrailingBlanks) {
+    EXPECT_EQ(_split_words(" a\t b\n\nc  "), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(_split_words("  "), QStringList());
+    EXPECT_EQ(_drop_last_char(QString::fromUtf8("AB😀")), "AB");
+    EXPECT_EQ(_drop_last_char("A"), "");
+    EXPECT_EQ(_drop_last_char(""), "");
+    EXPECT_EQ(_rstrip("Clinic \t "), "Clinic");
+    EXPECT_EQ(_rstrip("  "), "");
+}
+
+} // namespace
+} // namespace tw::label::detail
