@@ -1,11 +1,41 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Tagwright and starts it.
+# Installs what is missing, builds Tagwright and starts it. When no USB serial device is
+# attached, the printer simulator stands in for the printer: Tagwright is pointed at its
+# pseudo-terminal, and every label it prints is written as a PNG to build/printed-labels/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 ./scripts/build.sh
+
+APP_FOLDER=build/src
+SIM=build/tools/printer-sim/tagwright-printer-sim
+SET_PORT=build/tools/set-port/tagwright-set-port
+sim_pid=""
+cleanup() { [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true; }
+trap cleanup EXIT
+
+if compgen -G "/dev/ttyUSB*" >/dev/null || compgen -G "/dev/ttyACM*" >/dev/null; then
+    # A printer may be attached: automatic choice, unless an earlier run pointed at the simulator.
+    "$SET_PORT" "$APP_FOLDER" Auto --if-prefix /dev/pts/
+else
+    mkdir -p build/printed-labels
+    "$SIM" --quiet --out build/printed-labels > build/printer-sim.log 2>&1 &
+    sim_pid=$!
+    port=""
+    for _ in $(seq 50); do
+        port=$(sed -n 's/^Printer simulator on //p' build/printer-sim.log)
+        [ -n "$port" ] && break
+        sleep 0.1
+    done
+    [ -n "$port" ] || { cat build/printer-sim.log >&2; echo "printer simulator did not start" >&2; exit 1; }
+    "$SET_PORT" "$APP_FOLDER" "$port"
+    echo "No printer attached: printing on the printer simulator at $port."
+    echo "Printed labels appear in build/printed-labels/ (simulator log: build/printer-sim.log)."
+fi
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display found: starting Tagwright on a virtual display (Xvfb)." >&2
-    exec xvfb-run -a -s "-screen 0 1280x800x24" build/src/tagwright
+    xvfb-run -a -s "-screen 0 1280x800x24" "$APP_FOLDER/tagwright"
+else
+    "$APP_FOLDER/tagwright"
 fi
-exec build/src/tagwright

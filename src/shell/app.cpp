@@ -242,10 +242,6 @@ void App::_show_help() {
     HelpWindow(root, help_text(hotkey));
 }
 
-void App::_on_print_clicked() {}
-
-void App::_on_test_print() {}
-
 // The settings window attaches here when it lands.
 void App::_open_settings() {}
 

@@ -56,6 +56,10 @@ public:
     // Button actions.
     void _on_print_clicked();
     void _on_test_print();
+
+    // One print from request to reported outcome; never fails towards the caller.
+    void _print(const QString& name, const QString& dob,
+                const QString& source = QStringLiteral("manual"), const QString& notes = QString());
     void _open_settings();
     void _open_audit();
 
@@ -68,8 +72,15 @@ public:
 
 private:
     void _build_ui();
+    QString _ready_detail() const;
+    void _report_failure(const QString& name, const QString& dob, const QString& source,
+                         const QString& short_error, const QStringList& port_trace);
 
     platform::Platform platform_;
 };
+
+// A tape size setting as a whole number: numbers are cut towards zero, texts must hold a
+// whole decimal number; anything else throws ValueError.
+int tape_setting(const Settings& settings, const char* key, int fallback);
 
 } // namespace tw

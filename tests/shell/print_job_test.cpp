@@ -1,0 +1,352 @@
+// The print job end to end: the fake platform for the operating system, and the printer
+// simulator on a pseudo-terminal for the printer.
+#include "shell/app.h"
+
+#include "common/errors.h"
+#include "common/startup.h"
+#include "fakes/diag_capture.h"
+#include "fakes/fake_platform.h"
+#include "fakes/temp_app_dir.h"
+#include "printer-sim/printer_simulator.h"
+#include "shell/audit_log.h"
+#include "shell/main_window.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace tw {
+namespace {
+
+constexpr std::uint8_t GET_INFO = 0x40;
+
+QByteArray read_file(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void write_file(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+void wait_ms(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+platform::SerialPortRecord port_record(const QString& device, const QString& description) {
+    platform::SerialPortRecord r;
+    r.device = device;
+    r.description = description;
+    r.hwid = QStringLiteral("n/a");
+    return r;
+}
+
+const QString MISSING_PORT = QStringLiteral("/dev/tagwright-test-no-such-port");
+
+class PrintJobTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        IMAGING_AVAILABLE = SERIAL_AVAILABLE = THERMLINK_AVAILABLE = true;
+        THERMLINK_ERROR.clear();
+        F12_AVAILABLE = false;
+    }
+
+    // Settings written before the app starts, then the app.
+    void start(const QByteArray& settings_json = {}) {
+        if (!settings_json.isEmpty()) {
+            write_file(SETTINGS_FILE, settings_json);
+        }
+        app = std::make_unique<App>(&root, fake.platform());
+        root.show();
+    }
+
+    // The simulator is offered as the only port, named as a NIIMBOT.
+    void offer_simulator() {
+        fake.serial_ports->ports = {port_record(sim.port_path(), QStringLiteral("NIIMBOT B1"))};
+    }
+
+    std::vector<QStringList> audit_rows() { return read_csv_rows(read_file(AUDIT_FILE)); }
+
+    bool woke() {
+        const auto types = sim.request_types();
+        return std::find(types.begin(), types.end(), GET_INFO) != types.end();
+    }
+
+    void fill_form(const QString& name, const QString& dob, const QString& notes = {}) {
+        app->name_var->setText(name);
+        app->dob_var->setText(dob);
+        app->notes_var->setText(notes);
+    }
+
+    fakes::TempAppDir dir;
+    fakes::FakePlatform fake;
+    printersim::PrinterSimulator sim;
+    MainWindow root;
+    std::unique_ptr<App> app;
+};
+
+TEST_F(PrintJobTest, ManualPrintEndToEnd) {
+    start(R"({"tape_height": " 40 ", "clinic_name": "Hill St Clinic"})");
+    offer_simulator();
+    fill_form("  Jane Citizen ", " 01/02/1990 ", " fasting ");
+    fakes::DiagCapture diag;
+    app->_on_print_clicked();
+
+    // The label that reached the printer is the label rendered, at the tape's height.
+    const auto printed = sim.last_label();
+    ASSERT_TRUE(printed.has_value());
+    EXPECT_EQ(printed->width, 384);
+    EXPECT_EQ(printed->height, 320);
+    EXPECT_EQ(*printed, from_image(QImage(dir.path() + "/last_label.png")));
+    EXPECT_TRUE(woke()) << "the first print of a run wakes the printer";
+
+    EXPECT_EQ(app->status_label->text(), "Printed!");
+    EXPECT_EQ(app->detail_label->text(), "Jane Citizen  -  01/02/1990");
+    EXPECT_EQ(app->count_label->text(), "Today: 1");
+    EXPECT_EQ(app->print_count, 1);
+    EXPECT_EQ(app->_last_print_ts, fake.clock->now);
+    EXPECT_TRUE(app->name_var->text().isEmpty());
+    EXPECT_TRUE(app->dob_var->text().isEmpty());
+    EXPECT_TRUE(app->notes_var->text().isEmpty());
+    EXPECT_FALSE(app->_printing);
+    EXPECT_NE(std::find(diag.lines.begin(), diag.lines.end(),
+                        "[Print] OK on " + sim.port_path().toStdString()),
+              diag.lines.end());
+
+    const auto rows = audit_rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1], (QStringList{"2025-03-04T09:15:02", "Jane Citizen", "01/02/1990", "manual",
+                                    "yes", ""}));
+
+    // The port is remembered once; the same port again writes no settings file.
+    const Settings saved = Settings::parse(read_file(SETTINGS_FILE).toStdString());
+    EXPECT_EQ(saved["last_good_port"], sim.port_path().toStdString());
+    EXPECT_EQ(saved["tape_height"], " 40 ");
+    QFile::remove(SETTINGS_FILE);
+    sim.clear_received();
+    fake.clock->now += 300;
+    fill_form("Sam Taylor", "03/04/1975");
+    app->_on_print_clicked();
+    EXPECT_EQ(app->count_label->text(), "Today: 2");
+    EXPECT_FALSE(QFile::exists(SETTINGS_FILE));
+    EXPECT_FALSE(woke()) << "five minutes after a success the printer is not woken";
+}
+
+TEST_F(PrintJobTest, FailingPortThenWorkingPort) {
+    start(R"({"last_good_port": "COM9"})");
+    fake.serial_ports->ports = {port_record(MISSING_PORT, QStringLiteral("NIIMBOT B1")),
+                                port_record(sim.port_path(), QStringLiteral("USB-SERIAL CH340"))};
+    fakes::DiagCapture diag;
+    app->_on_test_print();
+
+    std::vector<std::string> print_lines;
+    std::copy_if(diag.lines.begin(), diag.lines.end(), std::back_inserter(print_lines),
+                 [](const std::string& l) { return l.rfind("[Print] ", 0) == 0; });
+    ASSERT_EQ(print_lines.size(), 3u) << "failure line, wake line, OK line";
+    EXPECT_EQ(
+        print_lines[0].rfind("[Print] " + MISSING_PORT.toStdString() + " failed: OSError: ", 0), 0u)
+        << print_lines[0];
+    EXPECT_EQ(print_lines[2], "[Print] OK on " + sim.port_path().toStdString());
+    EXPECT_EQ(Settings::parse(read_file(SETTINGS_FILE).toStdString())["last_good_port"],
+              sim.port_path().toStdString());
+    EXPECT_EQ(app->status_label->text(), "Printed!");
+}
+
+TEST_F(PrintJobTest, EveryPortFailingInAutomaticMode) {
+    start();
+    fakes::DiagCapture diag;
+    fill_form("Jane Citizen", "01/02/1990");
+    app->_on_print_clicked();
+
+    const auto rows = audit_rows();
+    ASSERT_EQ(rows.size(), 2u);
+    const QString error = rows[1][5];
+    EXPECT_EQ(rows[1][4], "no");
+    EXPECT_TRUE(error.startsWith("OSError: ")) << error.toStdString();
+    EXPECT_EQ(app->status_label->text(), "Print failed");
+    EXPECT_EQ(app->detail_label->text(), error.left(80));
+    EXPECT_EQ(app->name_var->text(), "Jane Citizen") << "the form keeps what was typed";
+    EXPECT_EQ(app->print_count, 0);
+    EXPECT_EQ(app->_last_print_ts, 0.0);
+    EXPECT_FALSE(app->_printing);
+
+    ASSERT_EQ(fake.dialogs->shown.size(), 1u);
+    EXPECT_EQ(fake.dialogs->shown[0].kind, "error");
+    EXPECT_EQ(fake.dialogs->shown[0].title, "Print failed");
+    EXPECT_EQ(fake.dialogs->shown[0].text,
+              "Could not print label for: Jane Citizen - 01/02/1990\n"
+              "\n"
+              "Error: " +
+                  error +
+                  "\n"
+                  "\n"
+                  "Most likely causes:\n"
+                  "  1. Printer is OFF or USB cable disconnected\n"
+                  "  2. Auto-detect tried: COM3, COM4, COM5, COM6\n"
+                  "     If the B1 uses an unusual adapter, pick its COM port manually in Settings\n"
+                  "  3. Printer is busy / out of labels / cover open\n"
+                  "  4. Another program is using the COM port\n"
+                  "\n"
+                  "Try: power-cycle the printer, then click Test Print.");
+
+    const std::string rule(60, '=');
+    const auto first_rule = std::find(diag.lines.begin(), diag.lines.end(), rule);
+    ASSERT_NE(first_rule, diag.lines.end());
+    EXPECT_EQ(*(first_rule + 1), "PRINT FAILED - full traceback:");
+    EXPECT_EQ(diag.lines.back(), rule);
+    EXPECT_EQ(std::count_if(diag.lines.begin(), diag.lines.end(),
+                            [](const std::string& l) { return l.rfind("[Print] COM", 0) == 0; }),
+              4);
+}
+
+TEST_F(PrintJobTest, FailureOnAConfiguredPortNamesItAndKeepsTheLongErrorWhole) {
+    const QString port = MISSING_PORT + QString(60, QLatin1Char('x'));
+    start(QByteArray(R"({"com_port": " )") + port.toUtf8() + R"( "})");
+    app->_print("Jane Citizen", "01/02/1990");
+    const QString error = audit_rows().back()[5];
+    ASSERT_GT(error.size(), 80) << error.toStdString();
+    EXPECT_EQ(app->detail_label->text(), error.left(80));
+    ASSERT_EQ(fake.dialogs->shown.size(), 1u);
+    const QStringList lines = fake.dialogs->shown[0].text.split('\n');
+    ASSERT_EQ(lines.size(), 12);
+    EXPECT_EQ(lines[2], "Error: " + error);
+    EXPECT_EQ(lines[6], "  2. Wrong COM port in Settings (currently:  " + port + " )");
+    EXPECT_EQ(lines[7],
+              "     Open Settings, click Refresh, try a different port - or set it to 'Auto'");
+}
+
+TEST_F(PrintJobTest, WakeDecisionFollowsTheIdleTimeOfTheLastSuccess) {
+    start();
+    offer_simulator();
+    struct Step {
+        double advance;   // seconds since the previous step
+        bool fail;        // print on a port that is not there
+        bool expect_wake; // for a success
+    };
+    const Step steps[] = {
+        {0, true, false},     // failures do not move the clock...
+        {0, false, true},     // ...so the first success still wakes
+        {1800, false, false}, // exactly 1800 s idle: no wake
+        {1801, false, true},  // more than 1800 s: wake
+    };
+    for (const Step& step : steps) {
+        fake.clock->now += step.advance;
+        app->settings["com_port"] = step.fail ? MISSING_PORT.toStdString() : "Auto";
+        const double before = app->_last_print_ts;
+        fakes::DiagCapture diag;
+        sim.clear_received();
+        app->_on_test_print();
+        const bool woke_line =
+            std::find(diag.lines.begin(), diag.lines.end(),
+                      "[Print] First print this session - waking printer first") !=
+            diag.lines.end();
+        if (step.fail) {
+            EXPECT_EQ(app->status_label->text(), "Print failed");
+            EXPECT_EQ(app->_last_print_ts, before);
+        } else {
+            EXPECT_EQ(app->status_label->text(), "Printed!");
+            EXPECT_EQ(woke_line, step.expect_wake) << "after " << step.advance << " s";
+            EXPECT_EQ(woke(), step.expect_wake);
+            EXPECT_EQ(app->_last_print_ts, fake.clock->now);
+        }
+    }
+}
+
+TEST_F(PrintJobTest, BusyGuardDropsTheRequest) {
+    start();
+    app->_printing = true;
+    fakes::DiagCapture diag;
+    app->_print("Jane Citizen", "01/02/1990");
+    EXPECT_EQ(diag.lines,
+              std::vector<std::string>{"[App] Print already in progress, ignoring extra request"});
+    EXPECT_EQ(app->status_label->text(), "Ready");
+    EXPECT_FALSE(QFile::exists(AUDIT_FILE));
+    EXPECT_TRUE(app->_printing);
+}
+
+TEST_F(PrintJobTest, BlankNameOrDateShowsMissingInfoAndDoesNothingElse) {
+    start();
+    for (const auto& [name, dob] : {std::pair{"   ", "01/02/1990"}, {"Jane Citizen", " \t"}}) {
+        fake.dialogs->shown.clear();
+        fill_form(name, dob);
+        app->_on_print_clicked();
+        ASSERT_EQ(fake.dialogs->shown.size(), 1u);
+        EXPECT_EQ(fake.dialogs->shown[0].kind, "warning");
+        EXPECT_EQ(fake.dialogs->shown[0].title, "Missing info");
+        EXPECT_EQ(fake.dialogs->shown[0].text, "Please enter both Patient Name and DOB.");
+    }
+    EXPECT_EQ(app->status_label->text(), "Ready");
+    EXPECT_FALSE(QFile::exists(AUDIT_FILE));
+    EXPECT_TRUE(sim.received().empty());
+}
+
+TEST_F(PrintJobTest, TestPrintCountsLeavesTheFormAndReadyNamesTheHotkeyOfThatMoment) {
+    start();
+    offer_simulator();
+    fill_form("Typed Name", "09/09/1999", "note");
+    app->_on_test_print();
+    EXPECT_EQ(app->count_label->text(), "Today: 1");
+    EXPECT_EQ(app->detail_label->text(), "TEST PATIENT  -  01/01/1980");
+    EXPECT_EQ(app->name_var->text(), "Typed Name");
+    EXPECT_EQ(app->notes_var->text(), "note");
+    EXPECT_EQ(audit_rows().back()[3], "test");
+
+    app->settings["hotkey"] = "Ctrl+Shift+L";
+    wait_ms(3300);
+    EXPECT_EQ(app->status_label->text(), "Ready");
+    EXPECT_EQ(app->detail_label->text(),
+              "Press Ctrl+Shift+L in your clinical software, or fill in the form below.");
+}
+
+TEST_F(PrintJobTest, TapeSettingThatIsNotAWholeNumberFailsBeforeAnyPort) {
+    start(R"({"tape_width": "abc"})");
+    offer_simulator();
+    app->_on_test_print();
+    EXPECT_EQ(app->status_label->text(), "Print failed");
+    EXPECT_TRUE(audit_rows().back()[5].startsWith("ValueError: "))
+        << audit_rows().back()[5].toStdString();
+    EXPECT_TRUE(sim.received().empty());
+}
+
+struct TapeCase {
+    const char* json;
+    int expected; // 0: fails
+};
+
+class TapeSetting : public ::testing::TestWithParam<TapeCase> {};
+
+TEST_P(TapeSetting, ConvertsOrFails) {
+    const Settings s = Settings::parse(std::string(R"({"tape_width": )") + GetParam().json + "}");
+    if (GetParam().expected == 0) {
+        EXPECT_THROW(tape_setting(s, "tape_width", 50), ValueError);
+    } else {
+        EXPECT_EQ(tape_setting(s, "tape_width", 50), GetParam().expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TapeSetting,
+                         ::testing::Values(TapeCase{"62.7", 62}, TapeCase{"-3.9", -3},
+                                           TapeCase{"\" 62 \"", 62}, TapeCase{"\"+40\"", 40},
+                                           TapeCase{"40", 40}, TapeCase{"\"abc\"", 0},
+                                           TapeCase{"\"62.7\"", 0}, TapeCase{"\"\"", 0},
+                                           TapeCase{"[50]", 0}, TapeCase{"{}", 0},
+                                           TapeCase{"null", 0}, TapeCase{"true", 0}));
+
+TEST(TapeSettingDefault, MissingKeyGivesTheDefault) {
+    EXPECT_EQ(tape_setting(Settings::object(), "tape_height", 30), 30);
+}
+
+} // namespace
+} // namespace tw
