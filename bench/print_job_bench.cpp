@@ -1,0 +1,90 @@
+// A manual print from the "Print Label" action to the Printed state, on the printer simulator
+// through a real serial port, as a ratio to the protocol's pacing floor: every answered
+// exchange waits out one 0.5 s read time-out, plus the 0.3 s pause before END_PRINT, 0.1 s
+// before each repeated END_PRINT and, when the printer is woken, the 0.3 s after the probes.
+// Reports the peak memory of the process as well. Usage: print_job_bench [prints, default 3]
+
+#include "common/startup.h"
+#include "platform/platform.h"
+#include "printer-sim/printer_simulator.h"
+#include "shell/app.h"
+#include "shell/main_window.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+class SimulatorPort : public tw::platform::SerialPorts {
+public:
+    explicit SimulatorPort(QString path) : path_(std::move(path)) {}
+    QList<tw::platform::SerialPortRecord> list_ports() override {
+        tw::platform::SerialPortRecord r;
+        r.device = path_;
+        r.description = QStringLiteral("NIIMBOT B1");
+        return {r};
+    }
+
+private:
+    QString path_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    const int prints = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    QTemporaryDir dir;
+    tw::set_app_dir(dir.path());
+    tw::settle_capabilities();
+
+    tw::printersim::SimulatorConfig config;
+    tw::printersim::PrinterSimulator sim(std::move(config));
+    tw::platform::Platform platform = tw::platform::make_real_platform();
+    platform.serial_ports = std::make_shared<SimulatorPort>(sim.port_path());
+
+    tw::MainWindow root;
+    tw::App app(&root, platform);
+    root.show();
+
+    double worst = 0;
+    for (int i = 0; i < prints; ++i) {
+        sim.clear_received();
+        app.name_var->setText(QStringLiteral("Jane Citizen-Smith"));
+        app.dob_var->setText(QStringLiteral("01/02/1990"));
+        app.notes_var->setText(
+            QStringLiteral("fasting bloods, collected 08:30 by the practice nurse"));
+        QElapsedTimer timer;
+        timer.start();
+        app._on_print_clicked();
+        const double wall = double(timer.nsecsElapsed()) / 1e9;
+        if (app.status_label->text() != QStringLiteral("Printed!")) {
+            std::printf("print %d failed: %s\n", i + 1, qPrintable(app.detail_label->text()));
+            return 1;
+        }
+        const auto types = sim.request_types();
+        const auto end_prints = std::count(types.begin(), types.end(), std::uint8_t(0xF3));
+        const bool woke = std::count(types.begin(), types.end(), std::uint8_t(0x40)) > 0;
+        const double floor =
+            double(types.size()) * 0.5 + 0.3 + double(end_prints - 1) * 0.1 + (woke ? 0.3 : 0.0);
+        const double ratio = wall / floor;
+        worst = std::max(worst, ratio);
+        std::printf("print %d%s: %.3f s to Printed, %zu answered exchanges, floor %.3f s, "
+                    "ratio %.4f\n",
+                    i + 1, woke ? " (wakes the printer)" : "", wall, types.size(), floor, ratio);
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("worst ratio %.4f (aim: at most 1.05); peak memory %.1f MB\n", worst,
+                double(usage.ru_maxrss) / 1024.0);
+    return 0;
+}
