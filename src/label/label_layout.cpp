@@ -63,6 +63,9 @@ void write_last_label(const LabelBitmap& bitmap) {
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, "png");
+        // Quick compression (zlib level 1): Qt's default level made the encoding a third
+        // of a label's time; the mostly white picture stays a few kilobytes.
+        writer.setQuality(80);
         if (!writer.write(to_grayscale_image(bitmap))) {
             return;
         }

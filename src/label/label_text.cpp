@@ -27,11 +27,10 @@ const QString REGULAR_STAND_IN = QStringLiteral("LiberationSans-Regular.ttf");
 #endif
 
 std::optional<LabelFont> load_truetype(const FontFile& file, int size) {
-    if (file.path().isEmpty() || size <= 0 || file.data().isEmpty()) {
+    if (size <= 0) {
         return std::nullopt;
     }
-    // Full hinting: glyph shapes and advances snap to whole dots, as on the printer.
-    QRawFont raw(file.data(), size, QFont::PreferFullHinting);
+    QRawFont raw = file.at_size(size);
     if (!raw.isValid()) {
         return std::nullopt;
     }
@@ -53,6 +52,20 @@ const QByteArray& FontFile::data() const {
         }
     }
     return *data_;
+}
+
+QRawFont FontFile::at_size(int size) const {
+    if (!face_) {
+        // Full hinting: glyph shapes and advances snap to whole dots, as on the printer.
+        face_ = data().isEmpty() ? QRawFont() : QRawFont(data(), size, QFont::PreferFullHinting);
+    }
+    if (!face_->isValid()) {
+        return QRawFont();
+    }
+    // A copy detaches on resizing: a new font engine with its own glyphs at this size.
+    QRawFont font = *face_;
+    font.setPixelSize(size);
+    return font;
 }
 
 FontFiles _find_font_files(const QStringList& folders) {
@@ -80,7 +93,8 @@ FontFiles _find_font_files(const QStringList& folders) {
             }
             const QString name =
                 QString::fromStdU16String(it->path().filename().u16string()).toLower();
-            if (!wanted.contains(name) || !it->is_regular_file(error)) {
+            std::error_code not_a_file; // a dangling link is skipped, the walk goes on
+            if (!wanted.contains(name) || !it->is_regular_file(not_a_file)) {
                 continue;
             }
             const std::pair<int, QString> match{

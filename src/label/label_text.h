@@ -28,7 +28,8 @@ struct LabelFont {
     bool is_builtin() const { return file.isEmpty(); }
 };
 
-// A TrueType file; its contents are read when first needed, at most once per label.
+// A TrueType file. It is read and opened when first needed, at most once per label; each
+// size is then made afresh from the opened face.
 class FontFile {
 public:
     FontFile() = default;
@@ -37,10 +38,13 @@ public:
     const QString& path() const { return path_; } // empty when not found
     // The file's contents; empty when it cannot be read.
     const QByteArray& data() const;
+    // A new font of this file at `size`; invalid when the file cannot be loaded.
+    QRawFont at_size(int size) const;
 
 private:
     QString path_;
     mutable std::optional<QByteArray> data_;
+    mutable std::optional<QRawFont> face_;
 };
 
 // The label's two TrueType files as found on this system.

@@ -44,6 +44,8 @@ TEST(FontLookup, PrefersTheNamedFileAndSearchesSubfolders) {
     ASSERT_TRUE(QFile::copy(system.bold.path(), dir.filePath("b/arialbd.ttf")));
     ASSERT_TRUE(QFile::copy(system.regular.path(), dir.filePath("a/deep/arial.ttf")));
     ASSERT_TRUE(QFile::copy(system.regular.path(), dir.filePath("a/deep/deeper/arial.ttf")));
+    // A dangling link, shallower than the real file, is not taken for it.
+    ASSERT_TRUE(QFile::link(dir.filePath("gone.ttf"), dir.filePath("a/arial.ttf")));
     QTemporaryDir later;
     ASSERT_TRUE(QFile::copy(system.regular.path(), QDir(later.path()).filePath("arial.ttf")));
 
