@@ -208,10 +208,16 @@ LabelBitmap _render_label(const QString& name, const QString& dob, int tape_widt
             const qsizetype half = std::max<qsizetype>(words.size() / 2, 1);
             lines = std::pair{words.mid(0, half).join(QLatin1Char(' ')),
                               words.mid(half).join(QLatin1Char(' '))};
+            // A line cut to fit ends in "...", so a shortened name never passes for whole.
             for (QString* line : {&lines->first, &lines->second}) {
-                while (!line->isEmpty() && !_fits(*line, *font, text_limit)) {
-                    *line = _drop_last_char(*line);
+                if (_fits(*line, *font, text_limit)) {
+                    continue;
                 }
+                QString cut = *line;
+                while (!cut.isEmpty() && !_fits(cut + ELLIPSIS, *font, text_limit)) {
+                    cut = _drop_last_char(cut);
+                }
+                *line = _rstrip(cut) + ELLIPSIS;
             }
         }
         for (const QString& line : {lines->first, lines->second}) {

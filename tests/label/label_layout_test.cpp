@@ -298,18 +298,20 @@ INSTANTIATE_TEST_SUITE_P(Names, NameText,
                                                         {"MARGARET ROSE", "FITZGERALD"}},
                                            NameTextCase{"straße", {"STRASSE"}}));
 
-TEST_F(LabelTest, OneVeryLongWordIsForcedIntoSize18AndCutWithoutMarker) {
+TEST_F(LabelTest, OneVeryLongWordIsForcedIntoSize18AndVisiblyCut) {
     const QString word = QStringLiteral("PNEUMONOULTRAMICROSCOPICSILICOVOLCANOCONIOSIS");
     const Rendered r = render(word);
     ASSERT_EQ(r.layout.name_path, NamePath::Forced);
     ASSERT_EQ(r.layout.name_lines.size(), 2);
     const QString line1 = r.layout.name_lines[0].text;
     EXPECT_EQ(r.layout.name_lines[0].size, 18);
-    EXPECT_TRUE(word.startsWith(line1));
-    EXPECT_LT(line1.size(), word.size());
-    // Shortened only as far as needed.
+    ASSERT_TRUE(line1.endsWith("...")) << line1.toStdString();
+    const QString kept = line1.chopped(3);
+    EXPECT_TRUE(word.startsWith(kept));
+    EXPECT_LT(kept.size(), word.size());
+    // Shortened only as far as needed to make room for the marker.
     EXPECT_LE(width_of(line1, 18), 352);
-    EXPECT_GT(width_of(word.left(line1.size() + 1), 18), 352);
+    EXPECT_GT(width_of(word.left(kept.size() + 1) + "...", 18), 352);
     EXPECT_EQ(r.layout.name_lines[1].text, "");
     EXPECT_EQ(r.layout.dob.y, 60);
     EXPECT_LE(rightmost_ink(r.bitmap, 19, 37), 16 + 352);
@@ -320,7 +322,8 @@ TEST_F(LabelTest, ForcedNameOfSeveralLongWordsPutsTheFirstHalfOnLineOne) {
     const QString a(30, QLatin1Char('W')), b(30, QLatin1Char('M')), c(4, QLatin1Char('H'));
     const Rendered r = render(a + " " + b + " " + c + " " + c);
     ASSERT_EQ(r.layout.name_path, NamePath::Forced);
-    EXPECT_TRUE((a + " " + b).startsWith(r.layout.name_lines[0].text));
+    ASSERT_TRUE(r.layout.name_lines[0].text.endsWith("..."));
+    EXPECT_TRUE((a + " " + b).startsWith(r.layout.name_lines[0].text.chopped(3)));
     EXPECT_TRUE((c + " " + c).startsWith(r.layout.name_lines[1].text));
     EXPECT_FALSE(r.layout.name_lines[1].text.isEmpty());
 }
@@ -548,8 +551,8 @@ TEST_F(LabelTest, WithoutTheImagingComponentThereIsAnErrorAndNoFile) {
     EXPECT_FALSE(QFileInfo::exists(last_label_path()));
 }
 
-// Recorded fault: a hyphenated surname is one word, so with a given name before it the
-// label takes the forced path and prints the surname cut short, with no sign that it was.
+// A hyphenated surname is one word, so with a given name before it the label takes the
+// forced path; the surname is cut short and marked as cut.
 TEST_F(LabelTest, ForcedSurnameMatchesItsRecordedPicture) {
     const Rendered r = render("Alexandra Konstantinopoulou-Papadopoulos", "01/02/1980", 50, 30,
                               "Northside Family Medical Centre Pty Ltd");
@@ -557,7 +560,7 @@ TEST_F(LabelTest, ForcedSurnameMatchesItsRecordedPicture) {
         GTEST_SKIP() << "the recorded picture was drawn in Liberation Sans";
     }
     EXPECT_EQ(r.layout.name_path, NamePath::Forced);
-    EXPECT_EQ(r.layout.name_lines[1].text, "KONSTANTINOPOULOU-PAPADOPOUL");
+    EXPECT_EQ(r.layout.name_lines[1].text, "KONSTANTINOPOULOU-PAPADOPOU...");
     const QImage fixture(QStringLiteral(TW_LABEL_FIXTURES "/forced_truncated_surname.png"));
     ASSERT_FALSE(fixture.isNull());
     EXPECT_EQ(from_image(fixture), r.bitmap);
