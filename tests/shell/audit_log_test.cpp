@@ -4,6 +4,7 @@
 #include "common/startup.h"
 #include "fakes/diag_capture.h"
 #include "fakes/fake_platform.h"
+#include "fakes/files.h"
 #include "fakes/temp_app_dir.h"
 
 #include <QFile>
@@ -16,16 +17,8 @@
 namespace tw {
 namespace {
 
-QByteArray read_file(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void write_file(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using fakes::read_file;
+using fakes::write_file;
 
 class AuditLogTest : public ::testing::Test {
 protected:

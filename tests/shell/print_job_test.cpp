@@ -6,6 +6,7 @@
 #include "common/startup.h"
 #include "fakes/diag_capture.h"
 #include "fakes/fake_platform.h"
+#include "fakes/files.h"
 #include "fakes/temp_app_dir.h"
 #include "printer-sim/printer_simulator.h"
 #include "shell/audit_log.h"
@@ -26,18 +27,10 @@
 namespace tw {
 namespace {
 
+using fakes::read_file;
+using fakes::write_file;
+
 constexpr std::uint8_t GET_INFO = 0x40;
-
-QByteArray read_file(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void write_file(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 void wait_ms(int ms) {
     QEventLoop loop;

@@ -2,6 +2,7 @@
 
 #include "common/startup.h"
 #include "fakes/diag_capture.h"
+#include "fakes/files.h"
 #include "fakes/temp_app_dir.h"
 
 #include <QFile>
@@ -11,19 +12,8 @@
 namespace tw {
 namespace {
 
-void write_file(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray read_file(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return f.readAll();
-}
+using fakes::read_file;
+using fakes::write_file;
 
 class SettingsFile : public ::testing::Test {
 protected:
