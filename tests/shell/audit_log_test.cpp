@@ -7,6 +7,7 @@
 #include "fakes/files.h"
 #include "fakes/temp_app_dir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTreeWidget>
@@ -85,12 +86,9 @@ TEST_F(AuditLogTest, FailedWriteIsReportedAndReturnsNormally) {
     EXPECT_EQ(diag.lines[0].rfind("Could not write audit log: ", 0), 0u) << diag.lines[0];
 }
 
-TEST_F(AuditLogTest, ReadOnlyFileIsReported) {
-    write_file(AUDIT_FILE, "timestamp,name,dob,source,success,error\r\n");
-    QFile::setPermissions(AUDIT_FILE, QFileDevice::ReadOwner);
-    if (QFile(AUDIT_FILE).open(QIODevice::Append)) {
-        GTEST_SKIP() << "running with rights that ignore file permissions";
-    }
+TEST_F(AuditLogTest, FileThatCannotBeOpenedForAppendingIsReported) {
+    // A folder where the file should be refuses appending for every user, root included.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("audit_log.csv"));
     fakes::DiagCapture diag;
     audit_log(*fake.clock, "A B", "x", "manual", true);
     ASSERT_EQ(diag.lines.size(), 1u);

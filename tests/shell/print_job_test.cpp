@@ -205,19 +205,25 @@ TEST_F(PrintJobTest, EveryPortFailingInAutomaticMode) {
 }
 
 TEST_F(PrintJobTest, FailureOnAConfiguredPortNamesItAndKeepsTheLongErrorWhole) {
-    const QString port = MISSING_PORT + QString(60, QLatin1Char('x'));
-    start(QByteArray(R"({"com_port": " )") + port.toUtf8() + R"( "})");
-    app->_print("Jane Citizen", "01/02/1990");
-    const QString error = audit_rows().back()[5];
-    ASSERT_GT(error.size(), 80) << error.toStdString();
-    EXPECT_EQ(app->detail_label->text(), error.left(80));
-    ASSERT_EQ(fake.dialogs->shown.size(), 1u);
-    const QStringList lines = fake.dialogs->shown[0].text.split('\n');
-    ASSERT_EQ(lines.size(), 12);
-    EXPECT_EQ(lines[2], "Error: " + error);
-    EXPECT_EQ(lines[6], "  2. Wrong COM port in Settings (currently:  " + port + " )");
-    EXPECT_EQ(lines[7],
-              "     Open Settings, click Refresh, try a different port - or set it to 'Auto'");
+    start();
+    const QString long_port = MISSING_PORT + QString(60, QLatin1Char('x'));
+    for (const QString& setting : {QStringLiteral("COM9"), " " + long_port + " "}) {
+        fake.dialogs->shown.clear();
+        app->settings["com_port"] = setting.toStdString();
+        app->_print("Jane Citizen", "01/02/1990");
+        const QString error = audit_rows().back()[5];
+        EXPECT_TRUE(error.contains(setting.trimmed())) << error.toStdString();
+        EXPECT_EQ(app->detail_label->text(), error.left(80));
+        ASSERT_EQ(fake.dialogs->shown.size(), 1u);
+        const QStringList lines = fake.dialogs->shown[0].text.split('\n');
+        ASSERT_EQ(lines.size(), 12);
+        EXPECT_EQ(lines[2], "Error: " + error);
+        EXPECT_EQ(lines[6], "  2. Wrong COM port in Settings (currently: " + setting + ")");
+        EXPECT_EQ(lines[7],
+                  "     Open Settings, click Refresh, try a different port - or set it to 'Auto'");
+    }
+    // The long error is cut in the banner only.
+    ASSERT_GT(audit_rows().back()[5].size(), 80);
 }
 
 TEST_F(PrintJobTest, WakeDecisionFollowsTheIdleTimeOfTheLastSuccess) {
