@@ -327,6 +327,30 @@ TEST(EncodeImage, AllInkRowIsAllOnesAndRowNumbersAreBigEndian) {
 
 // --- The print sequence ---
 
+// The reply type a printer answers each request of the print sequence with, written out so
+// that a wrong offset in the client is not answered by the same mistake.
+std::uint8_t reply_type_of(std::uint8_t request) {
+    switch (request) {
+    case 0x21: // SET_LABEL_DENSITY
+        return 0x31;
+    case 0x23: // SET_LABEL_TYPE
+        return 0x33;
+    case 0x01: // START_PRINT
+        return 0x02;
+    case 0x03: // START_PAGE_PRINT
+        return 0x04;
+    case 0x13: // SET_DIMENSION
+        return 0x14;
+    case 0xE3: // END_PAGE_PRINT
+        return 0xE4;
+    case 0xF3: // END_PRINT
+        return 0xF4;
+    default:
+        ADD_FAILURE() << "unexpected request " << int(request);
+        return NOT_SUPPORTED_TYPE;
+    }
+}
+
 // Answers every request as a printer would, with end-print replies taken from a list.
 void answer_like_a_printer(ScriptedTransport& t, std::deque<int> end_print_replies) {
     t.responder = [replies = std::move(end_print_replies)](const QByteArray& written,
@@ -335,7 +359,6 @@ void answer_like_a_printer(ScriptedTransport& t, std::deque<int> end_print_repli
         if (request.type == IMAGE_ROW_TYPE) {
             return;
         }
-        const int offset = respoffset(RequestCodeEnum(request.type));
         QByteArray value = hex("01");
         if (request.type == std::uint8_t(RequestCodeEnum::END_PRINT)) {
             value = QByteArray(1, char(replies.empty() ? 1 : replies.front()));
@@ -343,7 +366,7 @@ void answer_like_a_printer(ScriptedTransport& t, std::deque<int> end_print_repli
                 replies.pop_front();
             }
         }
-        self.chunks.push_back(frame(std::uint8_t(request.type + offset), value));
+        self.chunks.push_back(frame(reply_type_of(request.type), value));
     };
 }
 
@@ -404,9 +427,7 @@ TEST_F(ClientTest, FalseRepliesBeforeTheRowsDoNotStopThePrint) {
         const auto request = NiimbotPacket::from_bytes(written);
         if (request.type != IMAGE_ROW_TYPE) {
             const bool end = request.type == std::uint8_t(RequestCodeEnum::END_PRINT);
-            self.chunks.push_back(
-                frame(std::uint8_t(request.type + respoffset(RequestCodeEnum(request.type))),
-                      end ? hex("01") : hex("00")));
+            self.chunks.push_back(frame(reply_type_of(request.type), end ? hex("01") : hex("00")));
         }
     };
     client.print_image(LabelBitmap(16, 3));
@@ -439,9 +460,10 @@ TEST_F(ClientTest, TraceIsOffByDefaultAndShowsFramesWhenSwitchedOn) {
     const QtMessageHandler previous = qInstallMessageHandler(capture_trace);
     QLoggingCategory::setFilterRules(QStringLiteral("tagwright.thermlink.debug=true"));
     transport.chunks = {frame(0x4B, hex("12 AB"))};
-    client.get_info(InfoEnum::DEVICESERIAL);
+    // Nothing may escape before the handler is put back: later tests would trace into `lines`.
+    EXPECT_NO_THROW(client.get_info(InfoEnum::DEVICESERIAL));
     answer_like_a_printer(transport, {});
-    client.print_image(LabelBitmap(8, 3));
+    EXPECT_NO_THROW(client.print_image(LabelBitmap(8, 3)));
     QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(previous);
     g_trace = nullptr;

@@ -77,6 +77,40 @@ QByteArray tag_record() {
            char(serial.size()) + serial + u16(230) + u16(12) + char(1);
 }
 
+// The reply type a B1 answers each request code with (GET_INFO aside, answered with 0x40 + its
+// key). Written out here rather than taken from the client, so that a wrong reply type in the
+// client is not met by the same mistake on this side.
+std::uint8_t reply_type_of(std::uint8_t request) {
+    switch (request) {
+    case 0x1A: // GET_RFID
+        return 0x1B;
+    case 0xDC: // HEARTBEAT
+        return 0xDD;
+    case 0x23: // SET_LABEL_TYPE
+        return 0x33;
+    case 0x21: // SET_LABEL_DENSITY
+        return 0x31;
+    case 0x01: // START_PRINT
+        return 0x02;
+    case 0xF3: // END_PRINT
+        return 0xF4;
+    case 0x03: // START_PAGE_PRINT
+        return 0x04;
+    case 0xE3: // END_PAGE_PRINT
+        return 0xE4;
+    case 0x20: // ALLOW_PRINT_CLEAR
+        return 0x30;
+    case 0x13: // SET_DIMENSION
+        return 0x14;
+    case 0x15: // SET_QUANTITY
+        return 0x16;
+    case 0xA3: // GET_PRINT_STATUS
+        return 0xB3;
+    default:
+        return thermlink::NOT_SUPPORTED_TYPE;
+    }
+}
+
 } // namespace
 
 PrinterSimulator::PrinterSimulator(SimulatorConfig config) : config_(std::move(config)) {
@@ -329,7 +363,7 @@ void PrinterSimulator::handle(std::uint8_t type, const QByteArray& data) {
     const QByteArray yes(1, '\x01');
     const QByteArray no(1, '\0');
     const auto code = RequestCodeEnum(type);
-    const std::uint8_t reply_type = std::uint8_t(type + thermlink::respoffset(code));
+    const std::uint8_t reply_type = reply_type_of(type);
     switch (code) {
     case RequestCodeEnum::GET_INFO:
         if (!data.isEmpty() && arg < 0xC0) {
