@@ -80,6 +80,19 @@ void write_last_label(const LabelBitmap& bitmap) {
     }
 }
 
+// The text as it is when it fits in `limit`; otherwise cut by characters and ended in "...",
+// so a shortened name or date of birth never passes for whole.
+QString cut_to_fit(const QString& text, const LabelFont& font, double limit) {
+    if (_fits(text, font, limit)) {
+        return text;
+    }
+    QString cut = text;
+    while (!cut.isEmpty() && !_fits(cut + ELLIPSIS, font, limit)) {
+        cut = _drop_last_char(cut);
+    }
+    return _rstrip(cut) + ELLIPSIS;
+}
+
 LabelBitmap paint(int width, int height, const std::vector<Placed>& texts) {
     LabelBitmap bitmap(width, height);
     if (width == 0 || height == 0) {
@@ -208,16 +221,8 @@ LabelBitmap _render_label(const QString& name, const QString& dob, int tape_widt
             const qsizetype half = std::max<qsizetype>(words.size() / 2, 1);
             lines = std::pair{words.mid(0, half).join(QLatin1Char(' ')),
                               words.mid(half).join(QLatin1Char(' '))};
-            // A line cut to fit ends in "...", so a shortened name never passes for whole.
             for (QString* line : {&lines->first, &lines->second}) {
-                if (_fits(*line, *font, text_limit)) {
-                    continue;
-                }
-                QString cut = *line;
-                while (!cut.isEmpty() && !_fits(cut + ELLIPSIS, *font, text_limit)) {
-                    cut = _drop_last_char(cut);
-                }
-                *line = _rstrip(cut) + ELLIPSIS;
+                *line = cut_to_fit(*line, *font, text_limit);
             }
         }
         for (const QString& line : {lines->first, lines->second}) {
@@ -228,9 +233,11 @@ LabelBitmap _render_label(const QString& name, const QString& dob, int tape_widt
         y += 3;
     }
 
-    // The date of birth is not measured: a long one runs off the edge.
+    // The date of birth may use the right margin; only one that would run off the label's
+    // edge is cut, and then visibly.
     const LabelFont dob_font = get_font(DOB_SIZE, files);
-    texts.push_back(place(QStringLiteral("DOB: ") + dob, MARGIN, y, dob_font));
+    texts.push_back(place(cut_to_fit(QStringLiteral("DOB: ") + dob, dob_font, width - MARGIN),
+                          MARGIN, y, dob_font));
     record.dob = texts.back().text;
     y += dob_font.size + 2;
 

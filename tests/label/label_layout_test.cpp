@@ -460,11 +460,25 @@ TEST_F(LabelTest, OnA15mmTapeTheNotesLineStartsAt108AndIsCutAtTheBottom) {
     EXPECT_EQ(rows->second, 119);
 }
 
-TEST_F(LabelTest, LongDateOfBirthIsNotMeasuredAndRunsOffTheEdge) {
+TEST_F(LabelTest, DateOfBirthMayUseTheRightMarginAndIsVisiblyCutOnlyAtTheEdge) {
+    // Wider than the name's limit, narrower than the label: drawn whole into the margin.
+    const QString fits = QStringLiteral("12/03/1980 (aged 44 years) M");
+    ASSERT_GT(width_of("DOB: " + fits, 22), 352);
+    ASSERT_LE(width_of("DOB: " + fits, 22), 384 - 16);
+    EXPECT_EQ(render("John Smith", fits).layout.dob.text, "DOB: " + fits);
+
+    // A date of birth that would run off the label is cut and ends in "...".
     const QString dob = QStringLiteral("12-03-1980 ") + QString(40, QLatin1Char('0'));
     const Rendered r = render("John Smith", dob);
-    EXPECT_EQ(r.layout.dob.text, "DOB: " + dob);
-    EXPECT_EQ(rightmost_ink(r.bitmap, 57, 80), r.bitmap.width - 1);
+    const QString drawn = r.layout.dob.text;
+    ASSERT_TRUE(drawn.endsWith("...")) << drawn.toStdString();
+    EXPECT_TRUE(("DOB: " + dob).startsWith(drawn.chopped(3)));
+    EXPECT_LE(width_of(drawn, 22), 384 - 16);
+    EXPECT_LT(rightmost_ink(r.bitmap, 57, 80), r.bitmap.width - 1);
+
+    // On a 20 mm tape a plain date no longer fits and is marked as cut.
+    const Rendered narrow = render("Jo Li", "12/03/1980", 20, 30);
+    EXPECT_TRUE(narrow.layout.dob.text.endsWith("...")) << narrow.layout.dob.text.toStdString();
 }
 
 TEST_F(LabelTest, ZeroSizedTapeGivesAnEmptyBitmapAndNegativeIsRefused) {
