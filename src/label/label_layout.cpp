@@ -95,9 +95,6 @@ QString cut_to_fit(const QString& text, const LabelFont& font, double limit) {
 
 LabelBitmap paint(int width, int height, const std::vector<Placed>& texts) {
     LabelBitmap bitmap(width, height);
-    if (width == 0 || height == 0) {
-        return bitmap;
-    }
     // Index 0 is ink and 1 is paper, as in the bitmap.
     QImage image(width, height, QImage::Format_Mono);
     if (image.isNull()) {
@@ -153,8 +150,11 @@ namespace detail {
 LabelBitmap _render_label(const QString& name, const QString& dob, int tape_width, int tape_height,
                           const QString& clinic_name, const QString& notes, const QDateTime& now,
                           const FontFiles& files, LabelLayout* layout) {
-    if (tape_width < 0 || tape_height < 0) {
-        throw ValueError(QStringLiteral("Tape width and height must be >= 0"));
+    // A label of no width or height would print nothing while the job reported success.
+    if (tape_width < 1 || tape_height < 1) {
+        throw ValueError(QStringLiteral("Tape width and height must be at least 1 mm (got %1 x %2)")
+                             .arg(tape_width)
+                             .arg(tape_height));
     }
     const qint64 width64 = qint64(std::min(tape_width, PRINTABLE_MM)) * DPM;
     const qint64 height64 = qint64(tape_height) * DPM;

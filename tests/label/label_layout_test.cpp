@@ -481,11 +481,12 @@ TEST_F(LabelTest, DateOfBirthMayUseTheRightMarginAndIsVisiblyCutOnlyAtTheEdge) {
     EXPECT_TRUE(narrow.layout.dob.text.endsWith("...")) << narrow.layout.dob.text.toStdString();
 }
 
-TEST_F(LabelTest, ZeroSizedTapeGivesAnEmptyBitmapAndNegativeIsRefused) {
-    EXPECT_EQ(render("John Smith", DOB, 0, 30).bitmap.width, 0);
-    EXPECT_EQ(render("John Smith", DOB, 50, 0).bitmap.height, 0);
+TEST_F(LabelTest, TapeWithoutWidthOrHeightIsRefused) {
+    EXPECT_THROW(render("John Smith", DOB, 0, 30), ValueError);
+    EXPECT_THROW(render("John Smith", DOB, 50, 0), ValueError);
     EXPECT_THROW(render("John Smith", DOB, -1, 30), ValueError);
     EXPECT_THROW(render("John Smith", DOB, 50, -1), ValueError);
+    EXPECT_EQ(render("John Smith", DOB, 1, 1).bitmap.width, 8);
 }
 
 TEST_F(LabelTest, BuiltInFontKeepsItsOwnSizeAndLinesAdvanceByIt) {
