@@ -1,9 +1,7 @@
 // Starts Tagwright as main() does, waits until the main window has been painted on the
 // screen, then prints the time since the process started and the peak memory, and exits.
-#include "common/startup.h"
 #include "platform/platform.h"
-#include "shell/app.h"
-#include "shell/main_window.h"
+#include "shell/program.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -67,13 +65,9 @@ private:
 
 int main(int argc, char* argv[]) {
     QApplication qapp(argc, argv);
-    tw::set_app_dir(QCoreApplication::applicationDirPath());
-    tw::settle_capabilities();
-    tw::MainWindow root;
-    tw::App app(&root, tw::platform::make_real_platform());
-    root.set_close_handler([&app] { app._on_close(); });
+    const auto program = tw::start_program(tw::platform::make_real_platform());
     FirstPaint first_paint;
-    root.installEventFilter(&first_paint);
-    root.show();
+    program->root.installEventFilter(&first_paint);
+    program->root.show();
     return qapp.exec();
 }
