@@ -177,5 +177,18 @@ TEST_F(MainWindowTest, HelpWindowsShowTheConfiguredHotkeyAndCloseWithTheMainWind
     EXPECT_FALSE(root.isVisible());
 }
 
+TEST_F(MainWindowTest, AuditLogButtonOpensANewViewerEachTime) {
+    auto app = make_app();
+    app->_open_audit();
+    app->_open_audit();
+    int viewers = 0;
+    for (QWidget* w : root.findChildren<QWidget*>()) {
+        if (w->isWindow() && w->windowTitle() == "Audit Log" && w->isVisible()) {
+            ++viewers;
+        }
+    }
+    EXPECT_EQ(viewers, 2);
+}
+
 } // namespace
 } // namespace tw
