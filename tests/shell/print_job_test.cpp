@@ -13,6 +13,7 @@
 #include "shell/main_window.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
@@ -32,10 +33,16 @@ using fakes::write_file;
 
 constexpr std::uint8_t GET_INFO = 0x40;
 
-void wait_ms(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+// Runs the event loop until `done` holds or `limit_ms` have passed; returns how long it took.
+template <typename Done> qint64 run_events_until(Done done, int limit_ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < limit_ms) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return timer.elapsed();
 }
 
 platform::SerialPortRecord port_record(const QString& device, const QString& description) {
@@ -303,7 +310,9 @@ TEST_F(PrintJobTest, TestPrintCountsLeavesTheFormAndReadyNamesTheHotkeyOfThatMom
     EXPECT_EQ(audit_rows().back()[3], "test");
 
     app->settings["hotkey"] = "Ctrl+Shift+L";
-    wait_ms(3300);
+    const qint64 waited =
+        run_events_until([&] { return app->status_label->text() == "Ready"; }, 15000);
+    EXPECT_GE(waited, 2500) << "the Ready state comes 3 s after the print, not before";
     EXPECT_EQ(app->status_label->text(), "Ready");
     EXPECT_EQ(app->detail_label->text(),
               "Press Ctrl+Shift+L in your clinical software, or fill in the form below.");
