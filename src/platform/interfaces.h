@@ -4,7 +4,11 @@
 // that the Windows implementations can be built without Qt; texts are UTF-8.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace tw::platform {
 
@@ -53,6 +57,134 @@ public:
     // Opens the file with the program associated with its type. Returns the empty text on
     // success, otherwise the reason it failed.
     virtual std::string open_with_associated_program(const std::string& path) = 0;
+};
+
+// A window of the desktop, as an opaque number; 0 is no window.
+using WindowHandle = std::uint64_t;
+
+// A window's rectangle in screen coordinates.
+struct WindowRect {
+    long left = 0;
+    long top = 0;
+    long right = 0;
+    long bottom = 0;
+};
+
+// Windows reported by an enumeration, in the system's order. `error` is empty when the
+// enumeration succeeded; otherwise it holds its message and `windows` what came before.
+struct WindowList {
+    std::vector<WindowHandle> windows;
+    std::string error;
+};
+
+// The texts of a window's descendant controls, in the system's order, each trimmed, blank
+// ones left out. `error` as in WindowList.
+struct TextWalk {
+    std::vector<std::string> texts;
+    std::string error;
+};
+
+// The desktop's windows. On systems without them every query answers "nothing": no
+// foreground window, empty titles and lists, no rectangle.
+class DesktopWindows {
+public:
+    virtual ~DesktopWindows() = default;
+    // The foreground window; 0 when there is none.
+    virtual WindowHandle foreground_window() = 0;
+    // The title of the window in the foreground now (asked afresh); empty when none.
+    virtual std::string foreground_title() = 0;
+    // A window's title, trimmed of white space; empty when it has none. Throws
+    // std::runtime_error when the window cannot be asked.
+    virtual std::string window_title(WindowHandle window) = 0;
+    virtual bool is_visible(WindowHandle window) = 0;
+    // The id of the process that owns the window; 0 when it cannot be read.
+    virtual std::uint32_t process_id(WindowHandle window) = 0;
+    // Every top-level window.
+    virtual WindowList top_level_windows() = 0;
+    // Every descendant of `window`, children of children included.
+    virtual WindowList descendants(WindowHandle window) = 0;
+    // The texts of every descendant control of `window`. A control that fails, or that does
+    // not answer within the walk's time bounds, is skipped.
+    virtual TextWalk child_texts(WindowHandle window) = 0;
+    // The window's rectangle; absent when the query fails.
+    virtual std::optional<WindowRect> window_rect(WindowHandle window) = 0;
+};
+
+// The names and values of the UI Automation elements below a window.
+struct AutomationTexts {
+    enum class Outcome {
+        Ok,               // `texts` holds each element's name, then its value
+        ComponentMissing, // the COM client component cannot be loaded
+        Failed,           // creating the object, the element or the search failed: `error`
+    };
+    Outcome outcome = Outcome::Ok;
+    std::vector<std::string> texts;
+    std::string error;
+};
+
+class UiAutomation {
+public:
+    virtual ~UiAutomation() = default;
+    virtual AutomationTexts element_texts(WindowHandle window) = 0;
+};
+
+// What a hotkey listener thread reports. Both run on the listener thread; neither may wait
+// for another thread of the program.
+struct HotkeyEvents {
+    // Once, after the listener tried to register the key.
+    std::function<void(bool registered)> registered;
+    // At each press: the foreground window's title (read first), then its handle.
+    std::function<void(const std::string& title, WindowHandle window)> pressed;
+};
+
+// One running listener thread.
+class HotkeyListener {
+public:
+    virtual ~HotkeyListener() = default;
+    // Ends the thread. Returns once the key is released and the thread has ended; no press
+    // after it is reported. Safe to call again.
+    virtual void stop() = 0;
+};
+
+// System-wide hotkeys.
+class Hotkeys {
+public:
+    virtual ~Hotkeys() = default;
+    // Whether this system has global hotkeys at all.
+    virtual bool available() = 0;
+    // Starts a listener thread that registers the key (modifier bits as Windows' MOD_ values,
+    // Windows virtual-key code) and reports through `events` until stopped.
+    virtual std::unique_ptr<HotkeyListener> start(unsigned modifiers, unsigned key,
+                                                  HotkeyEvents events) = 0;
+};
+
+// Pixels handed to an OCR engine: 4 bytes a pixel in the order blue, green, red, alpha, rows
+// from the top, no padding between rows.
+struct PixelImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> bgra;
+};
+
+// OCR engines. Every failure (component or data missing, recognition failed) is thrown as
+// std::runtime_error (or a kind derived from it) with a message that says what went wrong.
+
+// An engine that answers with lines (the Windows built-in OCR engine).
+class LineOcrEngine {
+public:
+    virtual ~LineOcrEngine() = default;
+    // The component's name, as diagnostic lines show it.
+    virtual std::string component_name() = 0;
+    // The recognised lines, in reading order (may be empty).
+    virtual std::vector<std::string> recognise_lines(const PixelImage& image) = 0;
+};
+
+// An engine that answers with the page's text, lines separated by line breaks (Tesseract).
+class TextOcrEngine {
+public:
+    virtual ~TextOcrEngine() = default;
+    virtual std::string component_name() = 0;
+    virtual std::string recognise_text(const PixelImage& image) = 0;
 };
 
 } // namespace tw::platform

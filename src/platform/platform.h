@@ -5,6 +5,7 @@
 
 #include "platform/interfaces.h"
 
+#include <QImage>
 #include <QList>
 #include <QString>
 
@@ -41,12 +42,30 @@ public:
     virtual QList<SerialPortRecord> list_ports() = 0;
 };
 
+// Screenshots of the primary screen.
+class ScreenCapture {
+public:
+    virtual ~ScreenCapture() = default;
+    // Whether the screen-capture facility can be used at all.
+    virtual bool available() = 0;
+    // What the primary screen shows inside `box` (screen coordinates), or the whole primary
+    // screen when there is no box. Throws std::runtime_error when the capture fails.
+    virtual QImage grab(const std::optional<WindowRect>& box) = 0;
+};
+
 struct Platform {
     std::shared_ptr<Registry> registry;
     std::shared_ptr<Clock> clock;
     std::shared_ptr<Shell> shell;
     std::shared_ptr<Dialogs> dialogs;
     std::shared_ptr<SerialPorts> serial_ports;
+    std::shared_ptr<DesktopWindows> desktop;
+    std::shared_ptr<UiAutomation> automation;
+    std::shared_ptr<Hotkeys> hotkeys;
+    std::shared_ptr<ScreenCapture> screen;
+    // The OCR engines in the order they are tried; either may be null when not built in.
+    std::shared_ptr<LineOcrEngine> windows_ocr;
+    std::shared_ptr<TextOcrEngine> tesseract;
 };
 
 // The platform of the system the program runs on.

@@ -1,11 +1,18 @@
 #include "platform/platform.h"
 #include "platform/system_clock.h"
 
+#include "platform/generic/generic_desktop.h"
+
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
 #include <QSerialPortInfo>
 #include <QUrl>
+
+#include <stdexcept>
 
 #ifdef _WIN32
 #include "platform/win32/win32_registry.h"
@@ -67,6 +74,32 @@ public:
     }
 };
 
+class QtScreenCapture : public ScreenCapture {
+public:
+    bool available() override {
+        return qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    }
+    QImage grab(const std::optional<WindowRect>& box) override {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen) {
+            throw std::runtime_error("no primary screen");
+        }
+        QPixmap shot;
+        if (box) {
+            // Screen coordinates of the desktop, relative to the primary screen's origin.
+            const QRect g = screen->geometry();
+            shot = screen->grabWindow(0, int(box->left) - g.x(), int(box->top) - g.y(),
+                                      int(box->right - box->left), int(box->bottom - box->top));
+        } else {
+            shot = screen->grabWindow(0);
+        }
+        if (shot.isNull()) {
+            throw std::runtime_error("the screen could not be captured");
+        }
+        return shot.toImage();
+    }
+};
+
 #ifndef _WIN32
 class DesktopShell : public Shell {
 public:
@@ -94,6 +127,10 @@ Platform make_real_platform() {
     p.clock = std::make_shared<SystemClock>();
     p.dialogs = std::make_shared<MessageBoxDialogs>();
     p.serial_ports = std::make_shared<QtSerialPorts>();
+    p.desktop = std::make_shared<GenericDesktopWindows>();
+    p.automation = std::make_shared<GenericUiAutomation>();
+    p.hotkeys = std::make_shared<GenericHotkeys>();
+    p.screen = std::make_shared<QtScreenCapture>();
     return p;
 }
 

@@ -4,7 +4,12 @@
 
 #include "platform/platform.h"
 
+#include <QImage>
+
 #include <map>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +77,132 @@ public:
     QList<platform::SerialPortRecord> ports;
 };
 
+// One window of the fake desktop.
+struct FakeWindow {
+    std::string title;
+    bool visible = true;
+    std::uint32_t pid = 0;
+    platform::WindowHandle parent = 0; // 0 for a top-level window
+    std::optional<platform::WindowRect> rect;
+    bool title_fails = false; // asking its title throws
+};
+
+// A desktop of windows set up by the test. Top-level windows and descendants are reported in
+// the order they were added; the child texts of a window are what the test sets.
+class FakeDesktop : public platform::DesktopWindows {
+public:
+    platform::WindowHandle foreground_window() override { return foreground; }
+    std::string foreground_title() override { return foreground_window_title; }
+    std::string window_title(platform::WindowHandle window) override;
+    bool is_visible(platform::WindowHandle window) override;
+    std::uint32_t process_id(platform::WindowHandle window) override;
+    platform::WindowList top_level_windows() override;
+    platform::WindowList descendants(platform::WindowHandle window) override;
+    platform::TextWalk child_texts(platform::WindowHandle window) override;
+    std::optional<platform::WindowRect> window_rect(platform::WindowHandle window) override;
+
+    // Adds a window and returns its handle (handles count up from 0x100).
+    platform::WindowHandle add(FakeWindow window);
+
+    platform::WindowHandle foreground = 0;
+    std::string foreground_window_title;
+    std::vector<std::pair<platform::WindowHandle, FakeWindow>> windows; // in enumeration order
+    std::map<platform::WindowHandle, platform::TextWalk> texts;         // child_texts answers
+    std::string top_level_error;                     // reported by top_level_windows() when set
+    std::string descendants_error;                   // reported by descendants() when set
+    std::vector<platform::WindowHandle> texts_asked; // every child_texts call, in order
+};
+
+class FakeAutomation : public platform::UiAutomation {
+public:
+    platform::AutomationTexts element_texts(platform::WindowHandle window) override {
+        asked.push_back(window);
+        const auto it = answers.find(window);
+        return it == answers.end() ? platform::AutomationTexts{} : it->second;
+    }
+
+    std::map<platform::WindowHandle, platform::AutomationTexts> answers;
+    std::vector<platform::WindowHandle> asked;
+};
+
+// Hotkeys with a test-driven key: press() reports a press from a thread of its own, as the
+// real listener thread does.
+class FakeHotkeys : public platform::Hotkeys {
+public:
+    bool available() override { return is_available; }
+    std::unique_ptr<platform::HotkeyListener> start(unsigned modifiers, unsigned key,
+                                                    platform::HotkeyEvents events) override;
+
+    // Reports a press to the listener that holds the key now, on a new thread, and waits for
+    // that thread. Returns false when no listener holds the key.
+    bool press(const std::string& title, platform::WindowHandle window);
+
+    bool is_available = true;
+    bool refuse_registration = false; // the next registrations fail (another program holds it)
+
+    struct Registration {
+        unsigned modifiers = 0;
+        unsigned key = 0;
+    };
+    std::vector<Registration> registrations; // every successful registration, in order
+    int active = 0;                          // listeners holding the key now
+    int escaped = 0; // presses whose callback let an exception out (the real thread would die)
+
+    struct Slot;
+    std::shared_ptr<Slot> current; // the listener that holds the key
+    std::mutex mutex;
+};
+
+// The screen: a picture the test sets, or a failure.
+class FakeScreen : public platform::ScreenCapture {
+public:
+    bool available() override { return is_available; }
+    QImage grab(const std::optional<platform::WindowRect>& box) override {
+        boxes.push_back(box);
+        if (!failure.empty()) {
+            throw std::runtime_error(failure);
+        }
+        return image;
+    }
+
+    bool is_available = true;
+    QImage image;
+    std::string failure;
+    std::vector<std::optional<platform::WindowRect>> boxes; // every grab, in order
+};
+
+class FakeLineOcr : public platform::LineOcrEngine {
+public:
+    std::string component_name() override { return "Windows.Media.Ocr"; }
+    std::vector<std::string> recognise_lines(const platform::PixelImage& image) override {
+        sizes.push_back({image.width, image.height});
+        if (!failure.empty()) {
+            throw std::runtime_error(failure);
+        }
+        return lines;
+    }
+
+    std::vector<std::string> lines;
+    std::string failure;
+    std::vector<std::pair<int, int>> sizes; // width and height of every image recognised
+};
+
+class FakeTextOcr : public platform::TextOcrEngine {
+public:
+    std::string component_name() override { return "Tesseract"; }
+    std::string recognise_text(const platform::PixelImage& image) override {
+        sizes.push_back({image.width, image.height});
+        if (!failure.empty()) {
+            throw std::runtime_error(failure);
+        }
+        return text;
+    }
+
+    std::string text;
+    std::string failure;
+    std::vector<std::pair<int, int>> sizes;
+};
+
 // A platform made of fakes, with typed handles on each.
 struct FakePlatform {
     FakePlatform();
@@ -81,6 +212,12 @@ struct FakePlatform {
     std::shared_ptr<FakeShell> shell;
     std::shared_ptr<FakeDialogs> dialogs;
     std::shared_ptr<FakeSerialPorts> serial_ports;
+    std::shared_ptr<FakeDesktop> desktop;
+    std::shared_ptr<FakeAutomation> automation;
+    std::shared_ptr<FakeHotkeys> hotkeys;
+    std::shared_ptr<FakeScreen> screen;
+    std::shared_ptr<FakeLineOcr> windows_ocr;
+    std::shared_ptr<FakeTextOcr> tesseract;
 
     platform::Platform platform() const;
 };
