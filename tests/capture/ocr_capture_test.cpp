@@ -179,9 +179,15 @@ TEST_F(OcrCaptureTest, GrabFailures) {
 
 TEST_F(OcrCaptureTest, EnlargesNarrowImagesByTheRealFactorSizesTruncated) {
     const std::pair<Size, Size> cases[] = {
-        {{1280, 800}, {2200, 1375}},  {{1366, 768}, {2200, 1236}}, {{7, 3}, {2200, 942}},
-        {{535, 300}, {2199, 1233}},   {{2199, 1}, {2200, 1}},      {{2200, 900}, {2200, 900}},
+        {{1280, 800}, {2200, 1375}},
+        {{1366, 768}, {2200, 1236}},
+        {{7, 3}, {2200, 942}},
+        {{535, 300}, {2199, 1233}},
+        {{2199, 1}, {2200, 1}},
+        {{2200, 900}, {2200, 900}},
         {{3000, 1000}, {3000, 1000}},
+        // Enlarged beyond any screen's height: left as it is.
+        {{1, 20}, {1, 20}},
     };
     fakes_.windows_ocr->lines = {"x"};
     for (const auto& [from, to] : cases) {
