@@ -76,6 +76,9 @@ bool FakeDesktop::is_visible(platform::WindowHandle window) {
 }
 
 std::uint32_t FakeDesktop::process_id(platform::WindowHandle window) {
+    if (!failure.empty()) {
+        throw std::runtime_error(failure);
+    }
     const FakeWindow* w = find_window(*this, window);
     return w ? w->pid : 0;
 }
@@ -104,6 +107,9 @@ platform::WindowList FakeDesktop::descendants(platform::WindowHandle window) {
 
 platform::TextWalk FakeDesktop::child_texts(platform::WindowHandle window) {
     texts_asked.push_back(window);
+    if (!failure.empty()) {
+        throw std::runtime_error(failure);
+    }
     const auto it = texts.find(window);
     return it == texts.end() ? platform::TextWalk{} : it->second;
 }
