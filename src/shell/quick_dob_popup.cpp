@@ -141,6 +141,8 @@ QuickDOBPopup::QuickDOBPopup(QWidget* parent, const QString& name, const QString
                                 body);
     captured->setObjectName(QStringLiteral("captured_title"));
     captured->setTextFormat(Qt::PlainText);
+    // A long title is cut at the body's edge instead of widening the popup.
+    captured->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(captured);
     column->addSpacing(12);
 

@@ -138,6 +138,7 @@ TEST_F(QuickPopupTest, CapturedTitleShownCutOrMarkedEmpty) {
         EXPECT_EQ(captured_text(popup), c.shown) << c.title.toStdString();
         auto* label = popup.win->findChild<QLabel*>(QStringLiteral("captured_title"));
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_EQ(popup.win->size(), QSize(520, 480)) << "a long title does not widen the popup";
         popup.close();
     }
 }
