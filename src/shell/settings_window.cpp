@@ -57,7 +57,10 @@ QComboBox* make_combo(const QFont& font, int chars, QWidget* parent) {
     auto* combo = new QComboBox(parent);
     combo->setEditable(true);
     combo->setFont(font);
-    // Typing a text and pressing Enter keeps the text without adding it to the choices.
+    // What is typed is kept exactly: no completion from the choices (which would turn COM1
+    // into COM10, or auto into Auto and ctrl+f12 into Ctrl+F12 when the field is left), and
+    // Enter does not add it to the choices.
+    combo->setCompleter(nullptr);
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setMinimumContentsLength(chars);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -218,6 +219,35 @@ TEST_F(SettingsWindowTest, SaveBuildsTheRecordOfFiveKeys) {
         flush_deletes();
     }
     EXPECT_TRUE(fake.dialogs->shown.empty());
+}
+
+// Keys typed into a field one by one, then Enter.
+void type_into(QLineEdit* field, const QString& text) {
+    field->clear();
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &press);
+    }
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(field, &enter);
+}
+
+TEST_F(SettingsWindowTest, TypedTextIsSavedAsTypedNotCompletedOrMatchedToAChoice) {
+    start();
+    fake.serial_ports->ports = {port("COM1", "Communications Port"), port("COM10", "NIIMBOT B1")};
+    SettingsWindow w = open_alone();
+    type_into(w.com_var, "auto");
+    EXPECT_EQ(w.com_combo->currentText(), "auto");
+    type_into(w.hotkey_var, "ctrl+f12");
+    EXPECT_EQ(w.hotkey_combo->currentText(), "ctrl+f12");
+    button(w.win, "Save")->click();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0]["com_port"], "auto");
+    EXPECT_EQ(saved[0]["hotkey"], "ctrl+f12");
+
+    SettingsWindow again = open_alone();
+    type_into(again.com_var, "COM1");
+    EXPECT_EQ(again.com_combo->currentText(), "COM1") << "not completed to COM10";
 }
 
 TEST_F(SettingsWindowTest, TapeSizeThatIsNotAWholeNumberIsRefused) {
