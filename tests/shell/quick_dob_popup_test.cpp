@@ -89,6 +89,8 @@ TEST_F(QuickPopupTest, WindowIsATransientModalPopupCentredOnTheScreen) {
     EXPECT_TRUE(win->isVisible());
     EXPECT_EQ(win->parentWidget(), &root) << "a child window of the main window";
     EXPECT_TRUE(win->isWindow());
+    ASSERT_TRUE(win->windowHandle());
+    EXPECT_EQ(win->windowHandle()->transientParent(), root.windowHandle()) << "kept above it";
     EXPECT_EQ(win->windowModality(), Qt::ApplicationModal);
     EXPECT_EQ(QApplication::activeModalWidget(), win);
 

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,8 @@ TEST_F(SettingsWindowTest, OpensModalWithTheRunningValues) {
     EXPECT_EQ(win->size(), QSize(520, 520));
     EXPECT_EQ(win->parentWidget(), &root);
     EXPECT_EQ(win->windowModality(), Qt::ApplicationModal);
+    ASSERT_TRUE(win->windowHandle());
+    EXPECT_EQ(win->windowHandle()->transientParent(), root.windowHandle());
     EXPECT_EQ(win->findChild<QComboBox*>("com_combo")->currentText(), "COM7");
     auto edits = win->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly);
     ASSERT_EQ(edits.size(), 3);
