@@ -6,6 +6,8 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
+#include <X11/keysym.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -25,13 +27,6 @@ namespace {
 constexpr std::uint16_t LOCK_MASK = XCB_MOD_MASK_LOCK;
 // Shift, Lock, Control and Mod1-Mod5; the pointer buttons above them do not count.
 constexpr std::uint16_t KEY_MODIFIERS = 0xff;
-
-// Keysyms from X11/keysymdef.h.
-constexpr xcb_keysym_t XK_NUM_LOCK = 0xff7f;
-constexpr xcb_keysym_t XK_ALT_L = 0xffe9;
-constexpr xcb_keysym_t XK_ALT_R = 0xffea;
-constexpr xcb_keysym_t XK_SUPER_L = 0xffeb;
-constexpr xcb_keysym_t XK_SUPER_R = 0xffec;
 
 // Which of Mod1-Mod5 carry Alt, Super and Num Lock on this keyboard; the usual ones when the
 // map does not say.
@@ -56,13 +51,13 @@ x11::ModifierMasks modifier_masks(xcb_connection_t* c, xcb_key_symbols_t* syms) 
             }
             for (int col = 0; col < 4; ++col) {
                 const xcb_keysym_t sym = xcb_key_symbols_get_keysym(syms, kc, col);
-                if (!alt && (sym == XK_ALT_L || sym == XK_ALT_R)) {
+                if (!alt && (sym == XK_Alt_L || sym == XK_Alt_R)) {
                     masks.alt = bit;
                     alt = true;
-                } else if (!super && (sym == XK_SUPER_L || sym == XK_SUPER_R)) {
+                } else if (!super && (sym == XK_Super_L || sym == XK_Super_R)) {
                     masks.super = bit;
                     super = true;
-                } else if (!num && sym == XK_NUM_LOCK) {
+                } else if (!num && sym == XK_Num_Lock) {
                     masks.num_lock = bit;
                     num = true;
                 }

@@ -1,22 +1,13 @@
 #include "platform/x11/x11_keys.h"
 
+#include <X11/keysym.h>
+
 namespace tw::platform::x11 {
 
 namespace {
 
 constexpr std::uint16_t SHIFT_MASK = 0x01;
 constexpr std::uint16_t CONTROL_MASK = 0x04;
-
-// Keysym values from X11/keysymdef.h.
-constexpr std::uint32_t XK_F1 = 0xffbe;
-constexpr std::uint32_t XK_PAUSE = 0xff13;
-constexpr std::uint32_t XK_SCROLL_LOCK = 0xff14;
-constexpr std::uint32_t XK_INSERT = 0xff63;
-constexpr std::uint32_t XK_DELETE = 0xffff;
-constexpr std::uint32_t XK_HOME = 0xff50;
-constexpr std::uint32_t XK_END = 0xff57;
-constexpr std::uint32_t XK_PAGE_UP = 0xff55;
-constexpr std::uint32_t XK_PAGE_DOWN = 0xff56;
 
 } // namespace
 
@@ -32,21 +23,21 @@ std::uint32_t keysym_for_virtual_key(unsigned vk) {
     }
     switch (vk) {
     case 0x13: // VK_PAUSE
-        return XK_PAUSE;
+        return XK_Pause;
     case 0x91: // VK_SCROLL
-        return XK_SCROLL_LOCK;
+        return XK_Scroll_Lock;
     case 0x2d: // VK_INSERT
-        return XK_INSERT;
+        return XK_Insert;
     case 0x2e: // VK_DELETE
-        return XK_DELETE;
+        return XK_Delete;
     case 0x24: // VK_HOME
-        return XK_HOME;
+        return XK_Home;
     case 0x23: // VK_END
-        return XK_END;
+        return XK_End;
     case 0x21: // VK_PRIOR
-        return XK_PAGE_UP;
+        return XK_Prior;
     case 0x22: // VK_NEXT
-        return XK_PAGE_DOWN;
+        return XK_Next;
     default:
         return 0;
     }
