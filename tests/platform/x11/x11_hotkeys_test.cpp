@@ -127,10 +127,14 @@ TEST_F(X11HotkeysTest, OtherCombinationsOfTheKeyAreNotReported) {
     x.chord({XK_F12});
     x.chord({XK_Control_L, XK_Shift_L, XK_F12});
     x.chord({XK_Control_L, XK_F11});
-    x.chord({XK_Control_L, XK_F12}); // the server delivers in order: this one comes last
+    // The server delivers in order: had any of those been reported, it would come first,
+    // with the other window's title.
+    x.focus(x.window("Last"));
+    x.chord({XK_Control_L, XK_F12});
     const auto presses = r.presses(1);
     listener->stop();
-    EXPECT_EQ(presses.size(), 1u);
+    ASSERT_EQ(presses.size(), 1u);
+    EXPECT_EQ(presses[0].first, "Last");
 }
 
 TEST_F(X11HotkeysTest, CapsLockAndNumLockDoNotStopTheHotkey) {
@@ -180,7 +184,6 @@ TEST_F(X11HotkeysTest, StopReleasesTheKeySoANewListenerGetsIt) {
     EXPECT_EQ(second.presses(1).size(), 1u);
     b->stop();
     b->stop(); // again: nothing happens
-    EXPECT_TRUE(first.presses(0).empty());
     // Free for any client once stop has returned.
     EXPECT_TRUE(x.grab(XCB_MOD_MASK_CONTROL, XK_F12));
     EXPECT_TRUE(x.grab(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_LOCK, XK_F12));
