@@ -271,11 +271,10 @@ X11DesktopWindows::X11DesktopWindows() : d_(std::make_unique<Impl>()) {
     d_->set_up(screen);
 }
 
-X11DesktopWindows::X11DesktopWindows(xcb_connection_t* connection) : d_(std::make_unique<Impl>()) {
+X11DesktopWindows::X11DesktopWindows(xcb_connection_t* connection, int screen_number)
+    : d_(std::make_unique<Impl>()) {
     d_->c = connection;
-    // A borrowed connection answers for the screen its display name chose; the first screen
-    // is the only one on today's displays.
-    d_->set_up(0);
+    d_->set_up(screen_number);
 }
 
 X11DesktopWindows::~X11DesktopWindows() {

@@ -18,8 +18,9 @@ public:
     // Opens an own connection to the display named by DISPLAY. Without one every query
     // answers "nothing", and window_title() throws.
     X11DesktopWindows();
-    // Uses `connection`, which the caller keeps open for as long as this object lives.
-    explicit X11DesktopWindows(xcb_connection_t* connection);
+    // Uses `connection` and its screen `screen_number`; the caller keeps the connection open
+    // for as long as this object lives.
+    X11DesktopWindows(xcb_connection_t* connection, int screen_number);
     ~X11DesktopWindows() override;
     X11DesktopWindows(const X11DesktopWindows&) = delete;
     X11DesktopWindows& operator=(const X11DesktopWindows&) = delete;

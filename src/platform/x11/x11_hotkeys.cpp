@@ -194,7 +194,7 @@ private:
             events.registered(true);
         }
 
-        X11DesktopWindows desktop(c);
+        X11DesktopWindows desktop(c, screen_number);
         const int x_fd = xcb_get_file_descriptor(c);
         while (running_) {
             while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
