@@ -20,6 +20,10 @@
 #else
 #include "platform/generic/generic_registry.h"
 #endif
+#ifdef TW_X11_DESKTOP
+#include "platform/x11/x11_desktop.h"
+#include "platform/x11/x11_hotkeys.h"
+#endif
 
 namespace tw::platform {
 
@@ -131,6 +135,13 @@ Platform make_real_platform() {
     p.automation = std::make_shared<GenericUiAutomation>();
     p.hotkeys = std::make_shared<GenericHotkeys>();
     p.screen = std::make_shared<QtScreenCapture>();
+#ifdef TW_X11_DESKTOP
+    // The X11 seams only where Qt itself draws on X11 (not under Wayland or offscreen).
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        p.desktop = std::make_shared<X11DesktopWindows>();
+        p.hotkeys = std::make_shared<X11Hotkeys>();
+    }
+#endif
     return p;
 }
 
