@@ -89,6 +89,24 @@ TEST_F(TesseractOcrTest, ASecondNameLineBelowTheDateIsReadInItsPlace) {
     EXPECT_LT(dob, below);
 }
 
+// The threads of this process (Linux).
+qsizetype thread_count() {
+    return QDir(QStringLiteral("/proc/self/task"))
+        .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+        .size();
+}
+
+// Tesseract's parallel loops would start a team of OpenMP threads at the first recognition;
+// on these small pages the team costs more than it saves, so every loop runs on the caller.
+TEST(TesseractOcrThreadsTest, RecognitionStartsNoThreads) {
+    const PixelImage image = enlarged_pixels(draw_patient_screen(PatientScreen{}));
+    const qsizetype before = thread_count();
+    ASSERT_GT(before, 0);
+    TesseractOcr ocr;
+    EXPECT_TRUE(text_lines(ocr.recognise_text(image)).contains("SAMPLE, Olivia Grace"));
+    EXPECT_EQ(thread_count(), before);
+}
+
 TEST_F(TesseractOcrTest, AnEmptyScreenGivesNoText) {
     QImage blank(800, 500, QImage::Format_RGB32);
     blank.fill(QColor("#f4f6f9"));
