@@ -1,8 +1,10 @@
 #include "platform/platform.h"
 #include "platform/system_clock.h"
+#include "platform/tesseract_ocr.h"
 
 #include "platform/generic/generic_desktop.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -15,6 +17,7 @@
 #include <stdexcept>
 
 #ifdef _WIN32
+#include "platform/win32/win32_ocr.h"
 #include "platform/win32/win32_registry.h"
 #include "platform/win32/win32_shell.h"
 #else
@@ -141,6 +144,15 @@ Platform make_real_platform() {
         p.desktop = std::make_shared<X11DesktopWindows>();
         p.hotkeys = std::make_shared<X11Hotkeys>();
     }
+#endif
+#ifdef _WIN32
+    // Windows ships eng.traineddata beside the program; Tesseract opens files by narrow
+    // names in the system code page.
+    p.windows_ocr = std::make_shared<Win32Ocr>();
+    p.tesseract = std::make_shared<TesseractOcr>(
+        QCoreApplication::applicationDirPath().toLocal8Bit().toStdString());
+#else
+    p.tesseract = std::make_shared<TesseractOcr>();
 #endif
     return p;
 }
