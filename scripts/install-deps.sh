@@ -9,7 +9,7 @@ PACKAGES=(
   nlohmann-json3-dev libtesseract-dev tesseract-ocr-eng
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-liberation xvfb xauth
-  g++-mingw-w64-x86-64-posix wine64
+  g++-mingw-w64-x86-64-posix wine64 libwine-dev
 )
 
 missing=()
