@@ -1,5 +1,6 @@
 #include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_text.h"
+#include "platform/win32/win32_windows.h"
 
 #include <algorithm>
 #include <cwchar>

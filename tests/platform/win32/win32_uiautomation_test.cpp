@@ -1,5 +1,5 @@
-#include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_uiautomation.h"
+#include "platform/win32/win32_windows.h"
 
 #include "test_windows.h"
 
