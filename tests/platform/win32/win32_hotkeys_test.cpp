@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -165,6 +166,26 @@ TEST_F(Win32HotkeysTest, StopReleasesTheKeyBeforeItReturns) {
     EXPECT_TRUE(RegisterHotKey(nullptr, 42, CTRL | MOD_SHIFT, 'L'));
     UnregisterHotKey(nullptr, 42);
     listener->stop(); // a second stop does nothing
+}
+
+TEST_F(Win32HotkeysTest, StopCalledDuringAPressReturnsOnlyOnceTheKeyIsFree) {
+    std::atomic<bool> inside{false};
+    std::atomic<bool> registered{false};
+    HotkeyEvents events;
+    events.registered = [&](bool ok) {
+        registered = ok;
+    };
+    events.pressed = [&](const std::string&, WindowHandle) {
+        inside = true;
+        Sleep(400); // a slow report: stop() must wait for it and for the release after it
+    };
+    auto listener = hotkeys.start(CTRL, VK_F12, std::move(events));
+    ASSERT_TRUE(pump_until([&] { return registered.load(); }));
+    press(CTRL, VK_F12);
+    ASSERT_TRUE(pump_until([&] { return inside.load(); }));
+    listener->stop();
+    EXPECT_TRUE(RegisterHotKey(nullptr, 46, CTRL, VK_F12));
+    UnregisterHotKey(nullptr, 46);
 }
 
 TEST_F(Win32HotkeysTest, AfterStopAPressReachesNobody) {
