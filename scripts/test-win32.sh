@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-compiles the Windows platform library and its tests with MinGW-w64 and runs them
-# under Wine, headless.
+# under Wine, with a virtual X display (the window and hotkey tests need one).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Tesseract's MinGW build, when the shared toolchains are there: its test reads a screen with it.
@@ -14,4 +14,4 @@ fi
 cmake -S . -B build-win32 -G Ninja -DTW_WIN32_PLATFORM_ONLY=ON "${TESS_OPTION[@]}" \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-win32
-ctest --test-dir build-win32 --output-on-failure
+xvfb-run -a ctest --test-dir build-win32 --output-on-failure

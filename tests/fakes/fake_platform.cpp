@@ -59,6 +59,12 @@ platform::WindowHandle FakeDesktop::add(FakeWindow window) {
     return h;
 }
 
+void FakeDesktop::set_foreground(platform::WindowHandle window) {
+    foreground = window;
+    const FakeWindow* w = find_window(*this, window);
+    foreground_window_title = w ? w->title : std::string();
+}
+
 std::string FakeDesktop::window_title(platform::WindowHandle window) {
     const FakeWindow* w = find_window(*this, window);
     if (!w) {
@@ -111,7 +117,19 @@ platform::TextWalk FakeDesktop::child_texts(platform::WindowHandle window) {
         throw std::runtime_error(failure);
     }
     const auto it = texts.find(window);
-    return it == texts.end() ? platform::TextWalk{} : it->second;
+    if (it != texts.end()) {
+        return it->second;
+    }
+    platform::TextWalk walk;
+    if (texts_from_tree) {
+        for (const platform::WindowHandle h : descendants(window).windows) {
+            const QString text = QString::fromStdString(find_window(*this, h)->title).trimmed();
+            if (!text.isEmpty()) {
+                walk.texts.push_back(text.toStdString());
+            }
+        }
+    }
+    return walk;
 }
 
 std::optional<platform::WindowRect> FakeDesktop::window_rect(platform::WindowHandle window) {
