@@ -1,8 +1,10 @@
 #include "shell/app.h"
 
 #include "capture/bp_registry.h"
+#include "capture/capture_chain.h"
 #include "capture/f12_hotkey.h"
 #include "common/diagnostics.h"
+#include "common/errors.h"
 #include "common/startup.h"
 #include "shell/audit_window.h"
 #include "shell/help_window.h"
@@ -13,6 +15,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
+#include <QObject>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -62,12 +66,18 @@ QPushButton* make_bar_button(const QString& text, QWidget* parent) {
 } // namespace
 
 App::App(QWidget* root_window, platform::Platform platform)
-    : root(root_window), settings(load_settings()), platform_(std::move(platform)) {
+    : root(root_window), settings(load_settings()), platform_(std::move(platform)),
+      f12_receiver_(std::make_unique<QObject>()) {
     _build_ui();
     _start_f12();
 }
 
-App::~App() = default;
+App::~App() {
+    // The close handler normally did this; a listener must never outlive the App it posts to.
+    if (f12) {
+        f12->stop();
+    }
+}
 
 void App::_build_ui() {
     root->setWindowTitle(QStringLiteral("Tagwright ") + APP_VERSION +
@@ -276,10 +286,20 @@ void App::_open_audit() {
 }
 
 void App::_start_f12() {
-    // The listener runs only on Windows, where the hotkey facilities exist.
     if (!F12_AVAILABLE) {
         return;
     }
+    const QString hotkey = setting_text(settings, "hotkey", QStringLiteral("Ctrl+F12"));
+    f12 = std::make_unique<capture::F12Hotkey>(
+        platform_.hotkeys,
+        [this](const QString& title, platform::WindowHandle hwnd) { _on_f12(title, hwnd); },
+        hotkey);
+    if (!f12->start()) {
+        diag::line(QStringLiteral("[App] Hotkey failed: ") + f12->error());
+        return;
+    }
+    detail_label->setText(QStringLiteral("Press ") + hotkey +
+                          QStringLiteral(" in your clinical software, or fill in the form below."));
 }
 
 void App::_restart_f12() {
@@ -289,8 +309,29 @@ void App::_restart_f12() {
         f12.reset();
     }
     _start_f12();
-    if (_restart_f12_hook) {
-        _restart_f12_hook();
+}
+
+void App::_on_f12(const QString& title, platform::WindowHandle hwnd) {
+    // Queued, so presses run in order, each when the GUI thread is next in an event loop.
+    QMetaObject::invokeMethod(
+        f12_receiver_.get(), [this, title, hwnd] { _handle_f12_title(title, hwnd); },
+        Qt::QueuedConnection);
+}
+
+void App::_handle_f12_title(const QString& title, platform::WindowHandle hwnd) {
+    try {
+        const capture::CaptureResult found = capture::run_capture_chain(platform_, title, hwnd);
+        QuickDOBPopup popup = _open_quick_popup(found.name.value_or(QString()), found.title);
+        if (found.dob) {
+            try {
+                popup.set_dob(*found.dob);
+            } catch (...) {
+                // The date field stays empty; the user types the date.
+            }
+        }
+    } catch (...) {
+        // This capture ends here; the program and the listener go on.
+        diag::line(QStringLiteral("[F12] capture failed: ") + current_error_text());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "shell/app.h"
 
 #include "common/startup.h"
+#include "fakes/diag_capture.h"
 #include "fakes/fake_platform.h"
 #include "fakes/files.h"
 #include "fakes/temp_app_dir.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -119,6 +121,122 @@ TEST_F(HotkeyPrintTest, SavedRecordHasFiveKeysUntilTheNextPrintRemembersThePort)
     expected.chop(2);
     expected += ",\n  \"last_good_port\": \"" + sim.port_path().toUtf8() + "\"\n}";
     EXPECT_EQ(read_file(SETTINGS_FILE), expected);
+}
+
+const QString BP_TITLE =
+    QStringLiteral("Best Practice - SAMPLE, Olivia Grace  (45 yrs)  DOB: 12/03/1980");
+const QString POPUP_TITLE = QStringLiteral("Quick label - check details");
+
+// The popups open now, oldest first.
+QList<QWidget*> open_popups(QWidget& root) {
+    QList<QWidget*> found;
+    for (QWidget* w : root.findChildren<QWidget*>()) {
+        if (w->isWindow() && w->isVisible() && w->windowTitle() == POPUP_TITLE) {
+            found.append(w);
+        }
+    }
+    return found;
+}
+
+// Runs the GUI thread's event loop until `count` popups are open, for at most five seconds.
+QList<QWidget*> wait_for_popups(QWidget& root, int count) {
+    for (int i = 0; i < 500 && open_popups(root).size() < count; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return open_popups(root);
+}
+
+class HotkeyCaptureTest : public HotkeyPrintTest {
+protected:
+    void SetUp() override {
+        HotkeyPrintTest::SetUp();
+        F12_AVAILABLE = true;
+        front =
+            fake.desktop->add(fakes::FakeWindow{BP_TITLE.toStdString(), true, 42, 0, {}, false});
+    }
+    void TearDown() override { F12_AVAILABLE = false; }
+
+    platform::WindowHandle front = 0;
+};
+
+TEST_F(HotkeyCaptureTest, PressOverBestPracticeOpensThePopupAndEnterPrints) {
+    start();
+    ASSERT_EQ(fake.hotkeys->registrations.size(), 1u);
+    EXPECT_EQ(fake.hotkeys->registrations[0].modifiers, 2u); // Ctrl
+    EXPECT_EQ(fake.hotkeys->registrations[0].key, 123u);     // F12
+    EXPECT_EQ(app->detail_label->text(),
+              "Press Ctrl+F12 in your clinical software, or fill in the form below.");
+
+    // The listener thread only queues the press: nothing opens until the GUI thread runs.
+    ASSERT_TRUE(fake.hotkeys->press(BP_TITLE.toStdString(), front));
+    EXPECT_TRUE(open_popups(root).isEmpty());
+    const QList<QWidget*> popups = wait_for_popups(root, 1);
+    ASSERT_EQ(popups.size(), 1);
+    const QList<QLineEdit*> fields = popups[0]->findChildren<QLineEdit*>();
+    ASSERT_EQ(fields.size(), 3);
+    EXPECT_EQ(fields[0]->text(), "Olivia Grace Sample");
+    EXPECT_EQ(fields[1]->text(), "12/03/1980");
+
+    press_enter(fields[1]);
+    EXPECT_EQ(sim.labels_printed(), 1);
+    const auto rows = audit_rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1], (QStringList{"2025-03-04T09:15:02", "Olivia Grace Sample", "12/03/1980",
+                                    "hotkey", "yes", ""}));
+}
+
+TEST_F(HotkeyCaptureTest, PressesOpenPopupsInPressOrder) {
+    start();
+    const auto second = fake.desktop->add(
+        fakes::FakeWindow{"Genie - CITIZEN, Joanne  5-6-71", true, 7, 0, {}, false});
+    ASSERT_TRUE(fake.hotkeys->press(BP_TITLE.toStdString(), front));
+    ASSERT_TRUE(fake.hotkeys->press("Genie - CITIZEN, Joanne  5-6-71", second));
+    const QList<QWidget*> popups = wait_for_popups(root, 2);
+    ASSERT_EQ(popups.size(), 2);
+    QStringList names;
+    for (QWidget* p : popups) {
+        names.append(p->findChildren<QLineEdit*>().value(0)->text());
+    }
+    EXPECT_EQ(names, (QStringList{"Olivia Grace Sample", "Joanne Citizen"}));
+    EXPECT_EQ(popups[1]->findChildren<QLineEdit*>().value(1)->text(), "5-6-71");
+}
+
+TEST_F(HotkeyCaptureTest, ClosingTheMainWindowClosesThePopupAndReleasesTheKey) {
+    start();
+    ASSERT_TRUE(fake.hotkeys->press(BP_TITLE.toStdString(), front));
+    ASSERT_EQ(wait_for_popups(root, 1).size(), 1);
+    root.close();
+    EXPECT_TRUE(open_popups(root).isEmpty());
+    EXPECT_EQ(fake.hotkeys->active, 0);
+    EXPECT_FALSE(fake.hotkeys->press(BP_TITLE.toStdString(), front));
+    EXPECT_EQ(sim.labels_printed(), 0);
+    EXPECT_FALSE(QFile::exists(AUDIT_FILE));
+}
+
+TEST_F(HotkeyCaptureTest, DestroyingAppWithoutCloseReleasesTheKey) {
+    start();
+    EXPECT_EQ(fake.hotkeys->active, 1);
+    app.reset();
+    EXPECT_EQ(fake.hotkeys->active, 0);
+}
+
+TEST_F(HotkeyCaptureTest, HotkeyWithoutKeyIsReportedAndTheDetailLineStays) {
+    fakes::DiagCapture diag;
+    start(R"({"hotkey": "Ctrl+Shift"})");
+    EXPECT_TRUE(fake.hotkeys->registrations.empty());
+    bool reported = false;
+    for (const auto& l : diag.lines) {
+        reported = reported || l.rfind("[App] Hotkey failed: Unknown key: ", 0) == 0;
+    }
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(app->detail_label->text(),
+              "Press Ctrl+F12 in your clinical software, or fill in the form below.");
+}
+
+TEST_F(HotkeyCaptureTest, ChangedHotkeyTakesTheDetailLine) {
+    start(R"({"hotkey": "Ctrl+Shift+L"})");
+    EXPECT_EQ(app->detail_label->text(),
+              "Press Ctrl+Shift+L in your clinical software, or fill in the form below.");
 }
 
 } // namespace

@@ -65,17 +65,18 @@ class SettingsWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         IMAGING_AVAILABLE = SERIAL_AVAILABLE = THERMLINK_AVAILABLE = true;
-        F12_AVAILABLE = false;
+        F12_AVAILABLE = true;
     }
+    void TearDown() override { F12_AVAILABLE = false; }
+
+    // Listeners started since the main window's own, each one a restart.
+    int restarts() const { return int(fake.hotkeys->registrations.size()) - 1; }
 
     void start(const QByteArray& settings_json = {}) {
         if (!settings_json.isEmpty()) {
             write_file(SETTINGS_FILE, settings_json);
         }
         app = std::make_unique<App>(&root, fake.platform());
-        app->_restart_f12_hook = [this] {
-            ++restarts;
-        };
         root.show();
     }
 
@@ -113,7 +114,6 @@ protected:
     MainWindow root;
     std::unique_ptr<App> app;
     std::vector<Settings> saved;
-    int restarts = 0;
 };
 
 TEST_F(SettingsWindowTest, OpensModalWithTheRunningValues) {
@@ -144,7 +144,7 @@ TEST_F(SettingsWindowTest, OpensModalWithTheRunningValues) {
     flush_deletes();
     EXPECT_EQ(app->settings["hotkey"], "F9");
     EXPECT_TRUE(fake.dialogs->shown.empty());
-    EXPECT_EQ(restarts, 0);
+    EXPECT_EQ(restarts(), 0);
 }
 
 TEST_F(SettingsWindowTest, NoPortsGivesCom1ToCom5AndTheNoPortsLine) {
@@ -302,7 +302,7 @@ TEST_F(SettingsWindowTest, SaveReplacesTheRunningRecordAndTheFileWhole) {
     EXPECT_EQ(fake.dialogs->shown[0].kind, "information");
     EXPECT_EQ(fake.dialogs->shown[0].title, "Saved");
     EXPECT_EQ(fake.dialogs->shown[0].text, "Settings saved.");
-    EXPECT_EQ(restarts, 0) << "the hotkey did not change";
+    EXPECT_EQ(restarts(), 0) << "the hotkey did not change";
     EXPECT_TRUE(diag.lines.empty());
     flush_deletes();
     EXPECT_TRUE(root.findChildren<QWidget*>("settings_window").isEmpty());
@@ -333,17 +333,14 @@ TEST_F(SettingsWindowTest, ListenerRestartsWhenTheHotkeyTextDiffersInAnyWay) {
         if (!c.before) {
             case_app.settings.erase("hotkey");
         }
-        int case_restarts = 0;
-        case_app._restart_f12_hook = [&] {
-            ++case_restarts;
-        };
+        const std::size_t before = fake.hotkeys->registrations.size();
         main_window.show();
         case_app._open_settings();
         auto wins = main_window.findChildren<QWidget*>(QStringLiteral("settings_window"));
         ASSERT_EQ(wins.size(), 1);
         set_fields(wins[0], "Auto", "50", "30", "", c.typed);
         button(wins[0], "Save")->click();
-        EXPECT_EQ(case_restarts, c.restarts)
+        EXPECT_EQ(int(fake.hotkeys->registrations.size() - before), c.restarts)
             << (c.before ? c.before : "(no key)") << " -> '" << c.typed.toStdString() << "'";
         flush_deletes();
     }
@@ -358,13 +355,15 @@ TEST_F(SettingsWindowTest, UnwritableFileStillShowsSavedAndTheValuesApply) {
     set_fields(win, "COM9", "40", "20", "", "F11");
     fakes::DiagCapture diag;
     button(win, "Save")->click();
-    ASSERT_EQ(diag.lines.size(), 1u);
+    // The save's failure, then the listener for the new key.
+    ASSERT_EQ(diag.lines.size(), 2u);
     EXPECT_EQ(diag.lines[0].rfind("Could not save settings: ", 0), 0u) << diag.lines[0];
+    EXPECT_EQ(diag.lines[1], "[F12 Hotkey] Registered F11 successfully");
     ASSERT_EQ(fake.dialogs->shown.size(), 1u);
     EXPECT_EQ(fake.dialogs->shown[0].title, "Saved");
     EXPECT_EQ(app->settings["com_port"], "COM9");
     EXPECT_EQ(app->settings["hotkey"], "F11");
-    EXPECT_EQ(restarts, 1);
+    EXPECT_EQ(restarts(), 1);
 }
 
 } // namespace
