@@ -1,9 +1,10 @@
-// The OCR path for a 1280 x 800 window of patient details on a virtual display: grab the
-// window's rectangle through the platform's screen capture, enlarge to 2200 pixels wide, read
-// with Tesseract. "First" starts a new engine on every capture (what the first capture of a
-// run costs); "Later" reuses one started engine. Needs an X display, e.g.
-//   xvfb-run -a -s "-screen 0 1600x1000x24" build/bench/ocr_bench --benchmark_repetitions=5
-#include "platform/ocr_screen.h"
+// The OCR capture of a 1280 x 800 window of patient details that fills a virtual display of
+// that size: grab the screen through the real platform, enlarge to 2200 pixels wide, read with
+// Tesseract and parse (capture_zedmed_via_ocr). "First" starts a new engine for every capture
+// (what the first capture of a run costs); "Later" reuses one started engine. Run with
+//   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/ocr_bench --benchmark_repetitions=5
+#include "capture/ocr_capture.h"
+#include "common/diagnostics.h"
 #include "platform/patient_window.h"
 #include "platform/platform.h"
 #include "platform/tesseract_ocr.h"
@@ -17,50 +18,46 @@
 
 namespace {
 
-tw::platform::Platform& platform() {
-    static tw::platform::Platform p = tw::platform::make_real_platform();
-    return p;
-}
+// The real platform without Windows OCR; no window handle, so the whole screen is captured.
+std::unique_ptr<tw::platform::Platform> real_platform;
 
-tw::platform::WindowRect window_box;
-
-// One capture: grab, enlarge, read. Fails the run when the name is not read.
-void capture(benchmark::State& state, tw::platform::TesseractOcr& ocr) {
-    const QImage shot = platform().screen->grab(window_box);
-    const std::string text = ocr.recognise_text(tw::testing::enlarged_pixels(shot));
-    if (!tw::testing::text_lines(text).contains(QStringLiteral("SAMPLE, Olivia Grace"))) {
-        state.SkipWithError("the patient's name was not read");
+void capture(benchmark::State& state, const std::shared_ptr<tw::platform::TesseractOcr>& ocr) {
+    tw::platform::Platform p = *real_platform;
+    p.tesseract = ocr;
+    const tw::capture::OcrPatient patient = tw::capture::capture_zedmed_via_ocr(p, 0);
+    if (patient.name != QStringLiteral("Olivia Grace Sample") ||
+        patient.dob != QStringLiteral("12/03/1980")) {
+        state.SkipWithError("the patient was not read");
     }
 }
 
 void BM_FirstCapture(benchmark::State& state) {
     for (auto _ : state) {
-        tw::platform::TesseractOcr ocr;
-        capture(state, ocr);
+        capture(state, std::make_shared<tw::platform::TesseractOcr>());
     }
 }
 BENCHMARK(BM_FirstCapture)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Started before the timed captures, ended before the program (Tesseract's own caches go
 // with its static objects at exit).
-std::unique_ptr<tw::platform::TesseractOcr> started_engine;
+std::shared_ptr<tw::platform::TesseractOcr> started_engine;
 
 void BM_LaterCapture(benchmark::State& state) {
     if (!started_engine) {
-        started_engine = std::make_unique<tw::platform::TesseractOcr>();
-        capture(state, *started_engine);
+        started_engine = std::make_shared<tw::platform::TesseractOcr>();
+        capture(state, started_engine);
     }
     for (auto _ : state) {
-        capture(state, *started_engine);
+        capture(state, started_engine);
     }
 }
 BENCHMARK(BM_LaterCapture)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The steps of a later capture on their own.
+// Grab and enlarge alone.
 void BM_GrabAndEnlarge(benchmark::State& state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            tw::testing::enlarged_pixels(platform().screen->grab(window_box)).bgra.data());
+        const std::optional<QImage> shot = tw::capture::_grab_window_image(*real_platform, 0);
+        benchmark::DoNotOptimize(tw::capture::_enlarged_for_ocr(*shot).constBits());
     }
 }
 BENCHMARK(BM_GrabAndEnlarge)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -74,11 +71,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the window was not shown: run on an X display (xvfb-run)\n");
         return 1;
     }
-    const QRect g = window->geometry();
-    window_box = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+    real_platform = std::make_unique<tw::platform::Platform>(tw::platform::make_real_platform());
+    real_platform->windows_ocr = nullptr;
+    // The capture's diagnostic lines are not part of the figures.
+    tw::diag::ScopedSink quiet([](const std::string&) {});
+
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     started_engine.reset();
+    real_platform.reset();
     return 0;
 }
