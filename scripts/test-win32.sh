@@ -3,7 +3,15 @@
 # under Wine, with a virtual X display (the window and hotkey tests need one).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build-win32 -G Ninja -DTW_WIN32_PLATFORM_ONLY=ON \
+# Tesseract's MinGW build, when the shared toolchains are there: its test reads a screen with it.
+TESS_ARCHIVE=../shared/toolchains/tesseract5.3.0-mingw-w64-x86_64.tar.xz
+TESS_OPTION=()
+if [ -f "$TESS_ARCHIVE" ]; then
+  mkdir -p build-win32
+  [ -d build-win32/tess-mingw ] || tar -xJf "$TESS_ARCHIVE" -C build-win32
+  TESS_OPTION=(-DTW_TESSERACT_MINGW_DIR="$PWD/build-win32/tess-mingw")
+fi
+cmake -S . -B build-win32 -G Ninja -DTW_WIN32_PLATFORM_ONLY=ON "${TESS_OPTION[@]}" \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-win32
 xvfb-run -a ctest --test-dir build-win32 --output-on-failure

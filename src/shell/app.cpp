@@ -6,6 +6,7 @@
 #include "common/startup.h"
 #include "shell/audit_window.h"
 #include "shell/help_window.h"
+#include "shell/settings_window.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -242,8 +243,33 @@ void App::_show_help() {
     HelpWindow(root, help_text(hotkey));
 }
 
-// The settings window attaches here when it lands.
-void App::_open_settings() {}
+void App::_open_settings() {
+    SettingsWindow(
+        root, settings, [this](const Settings& record) { _save_settings(record); }, platform_);
+}
+
+void App::_save_settings(const Settings& new_settings) {
+    const QString old_hotkey = setting_text(settings, "hotkey", QStringLiteral("Ctrl+F12"));
+    // The saved record replaces the running one whole: what it lacks (the remembered port,
+    // members the program does not know) is gone from here on, and from the file.
+    settings = new_settings;
+    save_settings(settings);
+    // Any difference counts, letter case and blanks included.
+    if (setting_text(settings, "hotkey", QStringLiteral("Ctrl+F12")) != old_hotkey) {
+        _restart_f12();
+    }
+    platform_.dialogs->information(root, QStringLiteral("Saved"),
+                                   QStringLiteral("Settings saved."));
+}
+
+QuickDOBPopup App::_open_quick_popup(const QString& name, const QString& title) {
+    return QuickDOBPopup(
+        root, name, title,
+        [this](const QString& n, const QString& dob, const QString& notes) {
+            _print(n, dob, QStringLiteral("hotkey"), notes);
+        },
+        platform_.dialogs);
+}
 
 void App::_open_audit() {
     AuditWindow(root, platform_);
@@ -253,6 +279,18 @@ void App::_start_f12() {
     // The listener runs only on Windows, where the hotkey facilities exist.
     if (!F12_AVAILABLE) {
         return;
+    }
+}
+
+void App::_restart_f12() {
+    // Stopping releases the key at once, so the new listener can take the same combination.
+    if (f12) {
+        f12->stop();
+        f12.reset();
+    }
+    _start_f12();
+    if (_restart_f12_hook) {
+        _restart_f12_hook();
     }
 }
 

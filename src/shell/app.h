@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "shell/quick_dob_popup.h"
 #include "shell/settings.h"
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QFrame;
@@ -61,10 +63,20 @@ public:
     void _print(const QString& name, const QString& dob,
                 const QString& source = QStringLiteral("manual"), const QString& notes = QString());
     void _open_settings();
+    // Takes a record saved in the settings window into the running program.
+    void _save_settings(const Settings& new_settings);
     void _open_audit();
+
+    // Opens a quick-label popup over the main window whose Print prints with the source
+    // "hotkey"; gives its handle, through which the date can be put in afterwards.
+    QuickDOBPopup _open_quick_popup(const QString& name, const QString& title);
 
     // Starts the hotkey listener where the system has one.
     void _start_f12();
+    // Stops the listener in f12 and starts one for the hotkey setting now.
+    void _restart_f12();
+    // Called after every restart of the listener, when set.
+    std::function<void()> _restart_f12_hook;
     // The main window's close request: stops the listener, then closes every window.
     void _on_close();
 

@@ -82,6 +82,9 @@ bool FakeDesktop::is_visible(platform::WindowHandle window) {
 }
 
 std::uint32_t FakeDesktop::process_id(platform::WindowHandle window) {
+    if (!failure.empty()) {
+        throw std::runtime_error(failure);
+    }
     const FakeWindow* w = find_window(*this, window);
     return w ? w->pid : 0;
 }
@@ -110,6 +113,9 @@ platform::WindowList FakeDesktop::descendants(platform::WindowHandle window) {
 
 platform::TextWalk FakeDesktop::child_texts(platform::WindowHandle window) {
     texts_asked.push_back(window);
+    if (!failure.empty()) {
+        throw std::runtime_error(failure);
+    }
     const auto it = texts.find(window);
     if (it != texts.end()) {
         return it->second;
