@@ -210,5 +210,24 @@ TEST_F(Win32HotkeysTest, DestroyingAListenerReleasesTheKey) {
     UnregisterHotKey(nullptr, 45);
 }
 
+TEST(Win32HotkeysNothingInFront, APressReportsAnEmptyTitleAndNoWindow) {
+    // Closing the window in front leaves nothing in front.
+    HWND front = make_top_level(L"Closing");
+    ASSERT_NE(front, nullptr) << "no X display? run under xvfb-run";
+    SetForegroundWindow(front);
+    ASSERT_TRUE(pump_until([&] { return GetForegroundWindow() == front; }));
+    DestroyWindow(front);
+    ASSERT_EQ(GetForegroundWindow(), nullptr);
+
+    Win32Hotkeys hotkeys;
+    Recorder rec;
+    auto listener = hotkeys.start(CTRL, VK_F12, rec.events());
+    ASSERT_EQ(rec.wait_registered(), true);
+    ASSERT_TRUE(press(CTRL, VK_F12));
+    ASSERT_EQ(rec.wait_presses(1), 1u);
+    EXPECT_EQ(rec.presses[0].title, "");
+    EXPECT_EQ(rec.presses[0].window, 0u);
+}
+
 } // namespace
 } // namespace tw::platform
