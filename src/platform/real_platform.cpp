@@ -17,9 +17,9 @@
 #include <stdexcept>
 
 #ifdef _WIN32
+#include "platform/win32/win32_ocr.h"
 #include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_hotkeys.h"
-#include "platform/win32/win32_ocr.h"
 #include "platform/win32/win32_registry.h"
 #include "platform/win32/win32_shell.h"
 #include "platform/win32/win32_uiautomation.h"
