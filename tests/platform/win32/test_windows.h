@@ -7,6 +7,8 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tw::platform::testing {
 
@@ -61,6 +63,34 @@ inline bool pump_until(const std::function<bool()>& done,
         }
     }
     return true;
+}
+
+// Presses the key with its modifiers through the system's input queue; false when the
+// system did not take every event.
+inline bool press(unsigned modifiers, WORD vk) {
+    std::vector<INPUT> in;
+    const auto key = [&](WORD code, bool up) {
+        INPUT i{};
+        i.type = INPUT_KEYBOARD;
+        i.ki.wVk = code;
+        i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        in.push_back(i);
+    };
+    const std::pair<unsigned, WORD> mods[] = {
+        {MOD_CONTROL, VK_CONTROL}, {MOD_SHIFT, VK_SHIFT}, {MOD_ALT, VK_MENU}};
+    for (const auto& [bit, code] : mods) {
+        if (modifiers & bit) {
+            key(code, false);
+        }
+    }
+    key(vk, false);
+    key(vk, true);
+    for (const auto& [bit, code] : mods) {
+        if (modifiers & bit) {
+            key(code, true);
+        }
+    }
+    return SendInput(UINT(in.size()), in.data(), sizeof(INPUT)) == in.size();
 }
 
 } // namespace tw::platform::testing

@@ -17,36 +17,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::make_top_level;
+using testing::press;
 using testing::pump_until;
 
 constexpr unsigned CTRL = MOD_CONTROL;
-
-// Presses the key with its modifiers through the system's input queue.
-void press(unsigned modifiers, WORD vk) {
-    std::vector<INPUT> in;
-    const auto key = [&](WORD code, bool up) {
-        INPUT i{};
-        i.type = INPUT_KEYBOARD;
-        i.ki.wVk = code;
-        i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-        in.push_back(i);
-    };
-    const std::pair<unsigned, WORD> mods[] = {
-        {MOD_CONTROL, VK_CONTROL}, {MOD_SHIFT, VK_SHIFT}, {MOD_ALT, VK_MENU}};
-    for (const auto& [bit, code] : mods) {
-        if (modifiers & bit) {
-            key(code, false);
-        }
-    }
-    key(vk, false);
-    key(vk, true);
-    for (const auto& [bit, code] : mods) {
-        if (modifiers & bit) {
-            key(code, true);
-        }
-    }
-    ASSERT_EQ(SendInput(UINT(in.size()), in.data(), sizeof(INPUT)), in.size());
-}
 
 // What a listener reported, gathered from its thread.
 struct Recorder {
@@ -125,7 +99,7 @@ TEST_F(Win32HotkeysTest, APressReportsTheForegroundTitleAndHandleOnTheListenerTh
     Recorder rec;
     auto listener = hotkeys.start(CTRL, VK_F12, rec.events());
     ASSERT_EQ(rec.wait_registered(), true);
-    press(CTRL, VK_F12);
+    ASSERT_TRUE(press(CTRL, VK_F12));
     ASSERT_EQ(rec.wait_presses(1), 1u);
     EXPECT_EQ(rec.presses[0].title, "EXAMPLE, Ruby - Clinical");
     EXPECT_EQ(rec.presses[0].window, win32::from_hwnd(window));
@@ -137,9 +111,9 @@ TEST_F(Win32HotkeysTest, TheKeyWithoutItsModifierIsNoPress) {
     Recorder rec;
     auto listener = hotkeys.start(CTRL, VK_F12, rec.events());
     ASSERT_EQ(rec.wait_registered(), true);
-    press(0, VK_F12);
+    ASSERT_TRUE(press(0, VK_F12));
     EXPECT_EQ(rec.wait_presses(1, 500ms), 0u);
-    press(CTRL, VK_F12);
+    ASSERT_TRUE(press(CTRL, VK_F12));
     EXPECT_EQ(rec.wait_presses(1), 1u);
 }
 
@@ -147,9 +121,9 @@ TEST_F(Win32HotkeysTest, AFailingCallbackDoesNotEndTheListener) {
     Recorder rec;
     auto listener = hotkeys.start(CTRL, VK_F12, rec.events(/*throw_on_first=*/true));
     ASSERT_EQ(rec.wait_registered(), true);
-    press(CTRL, VK_F12);
+    ASSERT_TRUE(press(CTRL, VK_F12));
     ASSERT_EQ(rec.wait_presses(1), 1u);
-    press(CTRL, VK_F12);
+    ASSERT_TRUE(press(CTRL, VK_F12));
     EXPECT_EQ(rec.wait_presses(2), 2u);
 }
 
@@ -181,7 +155,7 @@ TEST_F(Win32HotkeysTest, StopCalledDuringAPressReturnsOnlyOnceTheKeyIsFree) {
     };
     auto listener = hotkeys.start(CTRL, VK_F12, std::move(events));
     ASSERT_TRUE(pump_until([&] { return registered.load(); }));
-    press(CTRL, VK_F12);
+    ASSERT_TRUE(press(CTRL, VK_F12));
     ASSERT_TRUE(pump_until([&] { return inside.load(); }));
     listener->stop();
     EXPECT_TRUE(RegisterHotKey(nullptr, 46, CTRL, VK_F12));
@@ -195,7 +169,7 @@ TEST_F(Win32HotkeysTest, AfterStopAPressReachesNobody) {
     listener->stop();
     // The same press reaches a key registered on this thread, so it was really made.
     ASSERT_TRUE(RegisterHotKey(nullptr, 43, CTRL, VK_F12));
-    press(CTRL, VK_F12);
+    ASSERT_TRUE(press(CTRL, VK_F12));
     bool arrived = false;
     pump_until([&] {
         MSG msg;
@@ -214,7 +188,7 @@ TEST_F(Win32HotkeysTest, ACombinationHeldByAnotherThreadIsNotRegistered) {
     EXPECT_EQ(rec.wait_registered(), false);
     listener->stop(); // the thread has ended; nothing to release
     // The holder keeps its key.
-    press(CTRL | MOD_ALT, VK_F11);
+    ASSERT_TRUE(press(CTRL | MOD_ALT, VK_F11));
     bool arrived = false;
     pump_until([&] {
         MSG msg;
@@ -234,6 +208,25 @@ TEST_F(Win32HotkeysTest, DestroyingAListenerReleasesTheKey) {
     }
     EXPECT_TRUE(RegisterHotKey(nullptr, 45, 0, VK_PAUSE));
     UnregisterHotKey(nullptr, 45);
+}
+
+TEST(Win32HotkeysNothingInFront, APressReportsAnEmptyTitleAndNoWindow) {
+    // Closing the window in front leaves nothing in front.
+    HWND front = make_top_level(L"Closing");
+    ASSERT_NE(front, nullptr) << "no X display? run under xvfb-run";
+    SetForegroundWindow(front);
+    ASSERT_TRUE(pump_until([&] { return GetForegroundWindow() == front; }));
+    DestroyWindow(front);
+    ASSERT_EQ(GetForegroundWindow(), nullptr);
+
+    Win32Hotkeys hotkeys;
+    Recorder rec;
+    auto listener = hotkeys.start(CTRL, VK_F12, rec.events());
+    ASSERT_EQ(rec.wait_registered(), true);
+    ASSERT_TRUE(press(CTRL, VK_F12));
+    ASSERT_EQ(rec.wait_presses(1), 1u);
+    EXPECT_EQ(rec.presses[0].title, "");
+    EXPECT_EQ(rec.presses[0].window, 0u);
 }
 
 } // namespace
