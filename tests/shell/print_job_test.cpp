@@ -64,6 +64,15 @@ protected:
         F12_AVAILABLE = false;
     }
 
+    // Every print that reached the simulator spoke the protocol correctly.
+    void TearDown() override {
+        std::string errors;
+        for (const QString& line : sim.protocol_errors()) {
+            errors += line.toStdString() + "\n";
+        }
+        EXPECT_EQ(errors, "");
+    }
+
     // Settings written before the app starts, then the app.
     void start(const QByteArray& settings_json = {}) {
         if (!settings_json.isEmpty()) {
