@@ -10,21 +10,21 @@ JOBS="${TW_JOBS:-2}"
 RUNS="${TW_SANITIZERS:-asan tsan}"
 launcher=()
 if command -v ccache >/dev/null; then
-    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
 configure() { # build dir, sanitizer flags
     local flags="-O1 -g -fno-omit-frame-pointer $2"
     cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" \
-        -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
+        -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" -DCMAKE_CXX_FLAGS="$flags" \
         -DCMAKE_EXE_LINKER_FLAGS="$2" -DCMAKE_SHARED_LINKER_FLAGS="$2" \
         -DTW_BUILD_TESTS=ON -DTW_BUILD_BENCHMARKS=OFF -DTW_BUILD_FUZZERS=OFF >/dev/null
 }
 
-# The tests whose programs run a second thread: the printer simulator's (and, where they
-# exist, the hotkey listener's hand-over).
-THREADED_TESTS='printer_|print_job_tests|thermlink_transport_tests|hotkey'
+# The tests whose programs run a second thread of ours: the printer simulator's, and the
+# hotkey listener's hand-over where it is tested. Add a new threaded test here. (Qt's own
+# threads, such as Bluetooth's, are not instrumented and would give false reports.)
+THREADED_TESTS='printer_e2e|printer_sim|print_job|hotkey|f12'
 
 if [[ " $RUNS " == *" asan "* ]]; then
     echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every native test"
