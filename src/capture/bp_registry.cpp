@@ -95,8 +95,9 @@ std::optional<QString> parse_bp_registry_name(const QString& raw) {
         w = _tidy(w);
     }
     const QString joined = words.join(QLatin1Char(' '));
-    const bool has_letter =
-        std::any_of(joined.begin(), joined.end(), [](QChar c) { return c.isLetter(); });
+    const auto code_points = joined.toUcs4(); // letters beyond the 16-bit range too
+    const bool has_letter = std::any_of(code_points.begin(), code_points.end(),
+                                        [](auto c) { return QChar::isLetter(char32_t(c)); });
     if (words.size() < 2 || !has_letter) {
         return std::nullopt;
     }

@@ -7,12 +7,12 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
 #include <QLocale>
 #include <QPainter>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <limits>
@@ -56,7 +56,7 @@ Placed place(const QString& text, double x, int y, const LabelFont& font) {
 }
 
 // Greyscale PNG of the label in APP_DIR, replacing the earlier one. The file is opened only
-// once the picture is encoded, so a file that cannot be written is left as it was.
+// once the picture is encoded.
 void write_last_label(const LabelBitmap& bitmap) {
     try {
         QByteArray png;
@@ -69,12 +69,13 @@ void write_last_label(const LabelBitmap& bitmap) {
         if (!writer.write(to_grayscale_image(bitmap))) {
             return;
         }
-        QFile file(QDir(APP_DIR).filePath(QStringLiteral("last_label.png")));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            return;
+        // Written beside it and renamed over it once complete: a failed write leaves the
+        // earlier picture whole.
+        QSaveFile file(QDir(APP_DIR).filePath(QStringLiteral("last_label.png")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size()) {
+            return; // the temporary file is removed with the unfinished QSaveFile
         }
-        file.write(png);
-        file.close();
+        file.commit();
     } catch (...) {
         // The picture is only a record of the last label; printing goes on without it.
     }
@@ -83,7 +84,8 @@ void write_last_label(const LabelBitmap& bitmap) {
 // The text as it is when it fits in `limit`; otherwise cut by characters and ended in "...",
 // so a shortened name or date of birth never passes for whole.
 QString cut_to_fit(const QString& text, const LabelFont& font, double limit) {
-    if (_fits(text, font, limit)) {
+    // An empty line has nothing to shorten, even where no width is left at all.
+    if (text.isEmpty() || _fits(text, font, limit)) {
         return text;
     }
     QString cut = text;
@@ -141,8 +143,12 @@ LabelBitmap generate_label_image(const QString& name, const QString& dob, int ta
         throw Error("RuntimeError", QStringLiteral("Labels can only be drawn once the "
                                                    "program's GUI application exists."));
     }
+    // The font folders are searched once per process; each label opens the files afresh.
+    static const detail::FontFiles found = detail::_find_font_files(detail::_font_folders());
     return detail::_render_label(name, dob, tape_width, tape_height, clinic_name, notes, now,
-                                 detail::_find_font_files(detail::_font_folders()), layout);
+                                 detail::FontFiles{detail::FontFile(found.bold.path()),
+                                                   detail::FontFile(found.regular.path())},
+                                 layout);
 }
 
 namespace detail {

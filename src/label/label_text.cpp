@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 namespace tw::label::detail {
@@ -83,13 +84,25 @@ FontFiles _find_font_files(const QStringList& folders) {
         namespace fs = std::filesystem;
         QHash<QString, std::pair<int, QString>> in_folder;
         std::error_code error;
-        fs::recursive_directory_iterator it(fs::path(folder.toStdU16String()),
+        const fs::path top(folder.toStdU16String());
+        fs::recursive_directory_iterator it(top,
                                             fs::directory_options::follow_directory_symlink |
                                                 fs::directory_options::skip_permission_denied,
                                             error);
+        // Every folder is entered once, by its real path: a link back to a folder already
+        // entered (a loop) or to one seen before is not followed again.
+        std::set<fs::path> entered;
+        std::error_code no_path;
+        entered.insert(fs::canonical(top, no_path));
         for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-            if (it.depth() >= MAX_FOLDER_DEPTH) {
-                it.disable_recursion_pending(); // also ends a loop of folder links
+            std::error_code not_a_folder;
+            if (it->is_directory(not_a_folder)) {
+                std::error_code unresolved;
+                const fs::path real = fs::canonical(it->path(), unresolved);
+                if (it.depth() >= MAX_FOLDER_DEPTH || unresolved || !entered.insert(real).second) {
+                    it.disable_recursion_pending();
+                }
+                continue;
             }
             const QString name =
                 QString::fromStdU16String(it->path().filename().u16string()).toLower();

@@ -4,6 +4,7 @@
 #include "common/startup.h"
 #include "shell/audit_log.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QHBoxLayout>
@@ -48,7 +49,8 @@ AuditWindow::AuditWindow(QWidget* parent, platform::Platform platform)
     auto* bar_row = new QHBoxLayout(bar);
     bar_row->setContentsMargins(0, 8, 0, 8);
     bar_row->setSpacing(0);
-    auto* path_label = new QLabel(QStringLiteral("  Log file: ") + AUDIT_FILE, bar);
+    auto* path_label =
+        new QLabel(QStringLiteral("  Log file: ") + QDir::toNativeSeparators(AUDIT_FILE), bar);
     path_label->setObjectName(QStringLiteral("audit_path"));
     QFont mono(QStringLiteral("Consolas"), 8);
     mono.setStyleHint(QFont::Monospace);
@@ -95,8 +97,9 @@ AuditWindow::AuditWindow(QWidget* parent, platform::Platform platform)
     QObject::connect(refresh_button, &QPushButton::clicked, win, [self] { self->_load(); });
     QObject::connect(open_button, &QPushButton::clicked, win, [self] { self->_open_external(); });
 
-    _load();
+    // The window is on screen before the file is read, so an error box has it to stand on.
     win->show();
+    _load();
 }
 
 void AuditWindow::_load() {
@@ -131,8 +134,8 @@ void AuditWindow::_open_external() {
     if (!QFile::exists(AUDIT_FILE)) {
         return;
     }
-    const std::string failure =
-        platform_.shell->open_with_associated_program(AUDIT_FILE.toStdString());
+    const std::string failure = platform_.shell->open_with_associated_program(
+        QDir::toNativeSeparators(AUDIT_FILE).toStdString());
     if (!failure.empty()) {
         platform_.dialogs->error(win, QStringLiteral("Cannot open"),
                                  QString::fromStdString(failure));

@@ -103,9 +103,11 @@ void App::_print(const QString& name, const QString& dob, const QString& source,
 
     QStringList trace;
     try {
+        // Width first: when both are unusable, the error names the width.
+        const int tape_width = tape_setting(settings, "tape_width", 50);
+        const int tape_height = tape_setting(settings, "tape_height", 30);
         const LabelBitmap bitmap =
-            label::generate_label_image(name, dob, tape_setting(settings, "tape_width", 50),
-                                        tape_setting(settings, "tape_height", 30),
+            label::generate_label_image(name, dob, tape_width, tape_height,
                                         setting_text(settings, "clinic_name", QString()), notes);
         const QStringList ports = printer::resolve_printer_ports(
             *platform_.serial_ports, port_setting(settings, "com_port"),
@@ -159,12 +161,23 @@ void App::_print(const QString& name, const QString& dob, const QString& source,
 void App::_report_failure(const QString& name, const QString& dob, const QString& source,
                           const QString& short_error, const QStringList& port_trace) {
     audit_log(*platform_.clock, name, dob, source, false, short_error);
-    _set_status(QStringLiteral("Print failed"), short_error.left(80), QStringLiteral("#c0392b"),
-                QStringLiteral("#fdedec"));
+    // The banner shows the first 80 characters; a character beyond the 16-bit range takes two
+    // UTF-16 units and is never split.
+    qsizetype banner_units = 0;
+    for (int chars = 0; chars < 80 && banner_units < short_error.size(); ++chars) {
+        const bool pair = short_error.at(banner_units).isHighSurrogate() &&
+                          banner_units + 1 < short_error.size() &&
+                          short_error.at(banner_units + 1).isLowSurrogate();
+        banner_units += pair ? 2 : 1;
+    }
+    _set_status(QStringLiteral("Print failed"), short_error.left(banner_units),
+                QStringLiteral("#c0392b"), QStringLiteral("#fdedec"));
 
-    const QString com_port = setting_text(settings, "com_port", QStringLiteral("Auto"));
+    // The hint follows what the job did: a missing, null or empty setting chose the ports
+    // automatically, just as "Auto" does.
+    const QString com_port = port_setting(settings, "com_port");
     QStringList hint;
-    if (com_port.trimmed().toLower() == QStringLiteral("auto")) {
+    if (com_port.isEmpty() || com_port.trimmed().toLower() == QStringLiteral("auto")) {
         QString tried;
         try {
             tried = printer::resolve_printer_ports(*platform_.serial_ports, QStringLiteral("Auto"),

@@ -16,7 +16,15 @@ const Settings& DEFAULT_SETTINGS() {
     return defaults;
 }
 
-Settings load_settings() {
+namespace {
+
+// Copying, comparing and writing a record recurse once per level of nesting; a file nested
+// deeper than this is refused like any other unusable file. The program's own keys are flat.
+constexpr int MAX_SETTINGS_DEPTH = 64;
+
+struct TooDeep {};
+
+Settings _load_settings() {
     QFile file(SETTINGS_FILE);
     if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
         return DEFAULT_SETTINGS();
@@ -25,13 +33,18 @@ Settings load_settings() {
     if (file.error() != QFileDevice::NoError) {
         return DEFAULT_SETTINGS();
     }
-    Settings parsed;
-    try {
-        // The parser rejects text that is not valid UTF-8 as well as malformed JSON.
-        parsed = Settings::parse(bytes.constData(), bytes.constData() + bytes.size());
-    } catch (const nlohmann::json::exception&) {
-        return DEFAULT_SETTINGS();
-    }
+    // The parser itself does not recurse; the depth check stops the record before anything
+    // that does.
+    const Settings::parser_callback_t depth_guard = [](int depth, Settings::parse_event_t,
+                                                       Settings&) {
+        if (depth > MAX_SETTINGS_DEPTH) {
+            throw TooDeep{};
+        }
+        return true;
+    };
+    // The parser rejects text that is not valid UTF-8 as well as malformed JSON.
+    const Settings parsed =
+        Settings::parse(bytes.constData(), bytes.constData() + bytes.size(), depth_guard);
     if (!parsed.is_object()) {
         return DEFAULT_SETTINGS();
     }
@@ -42,17 +55,35 @@ Settings load_settings() {
     return record;
 }
 
+} // namespace
+
+Settings load_settings() {
+    try {
+        return _load_settings();
+    } catch (const TooDeep&) {
+    } catch (const std::exception&) {
+        // Malformed JSON, invalid UTF-8, or memory running out on a huge file.
+    }
+    return DEFAULT_SETTINGS();
+}
+
 std::string settings_file_text(const Settings& settings) {
     return settings.dump(2, ' ', /*ensure_ascii=*/true);
 }
 
 void save_settings(const Settings& settings) {
-    // A temporary file renamed over the old one, so a failed save never leaves half a file.
-    QSaveFile file(SETTINGS_FILE);
-    const std::string text = settings_file_text(settings);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit()) {
-        diag::line(QStringLiteral("Could not save settings: ") + file.errorString());
+    try {
+        // A temporary file renamed over the old one, so a failed save never leaves half a
+        // file.
+        QSaveFile file(SETTINGS_FILE);
+        const std::string text = settings_file_text(settings);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit()) {
+            diag::line(QStringLiteral("Could not save settings: ") + file.errorString());
+        }
+    } catch (const std::exception& e) {
+        // A text that is not valid UTF-8 cannot be written as JSON; memory may run out.
+        diag::line(QStringLiteral("Could not save settings: ") + QString::fromUtf8(e.what()));
     }
 }
 

@@ -42,7 +42,9 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"\xE2\x80\x83ZO\xC3\x8B\tM\xC3\x9CLLER\n", "Zoë Müller"},
         NameCase{"jane \xC3\x9F"
                  "ach",
-                 "Jane SSach"}));
+                 "Jane SSach"},
+        // The only letter lies beyond the 16-bit range (U+20000).
+        NameCase{"Mr \xF0\xA0\x80\x80 12", "\xF0\xA0\x80\x80 12"}));
 
 const std::string KEY1 = _BP_REGISTRY_PATHS[0];
 const std::string KEY2 = _BP_REGISTRY_PATHS[1];

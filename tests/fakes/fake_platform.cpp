@@ -1,9 +1,15 @@
 #include "fakes/fake_platform.h"
 
+#include <QWidget>
+
 #include <algorithm>
 #include <thread>
 
 namespace tw::fakes {
+
+bool FakeDialogs::is_visible(const QWidget* parent) {
+    return parent != nullptr && parent->isVisible();
+}
 
 platform::RegistryValue FakeRegistry::read_current_user(const std::string& key_path,
                                                         const std::string& value_name) {

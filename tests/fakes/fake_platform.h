@@ -53,19 +53,21 @@ struct ShownDialog {
     QString kind; // "warning", "error" or "information"
     QString title;
     QString text;
+    bool parent_visible = false; // the box's parent window was on screen when it was shown
 };
 
 class FakeDialogs : public platform::Dialogs {
 public:
-    void warning(QWidget*, const QString& title, const QString& text) override {
-        shown.push_back({QStringLiteral("warning"), title, text});
+    void warning(QWidget* parent, const QString& title, const QString& text) override {
+        shown.push_back({QStringLiteral("warning"), title, text, is_visible(parent)});
     }
-    void error(QWidget*, const QString& title, const QString& text) override {
-        shown.push_back({QStringLiteral("error"), title, text});
+    void error(QWidget* parent, const QString& title, const QString& text) override {
+        shown.push_back({QStringLiteral("error"), title, text, is_visible(parent)});
     }
-    void information(QWidget*, const QString& title, const QString& text) override {
-        shown.push_back({QStringLiteral("information"), title, text});
+    void information(QWidget* parent, const QString& title, const QString& text) override {
+        shown.push_back({QStringLiteral("information"), title, text, is_visible(parent)});
     }
+    static bool is_visible(const QWidget* parent);
 
     std::vector<ShownDialog> shown;
 };

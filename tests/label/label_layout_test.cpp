@@ -318,6 +318,16 @@ TEST_F(LabelTest, OneVeryLongWordIsForcedIntoSize18AndVisiblyCut) {
     expect_lines_in_boxes(r);
 }
 
+TEST_F(LabelTest, OnTapesWithNoTextWidthAnEmptyNameLineStaysEmpty) {
+    for (const int mm : {1, 2, 3}) {
+        const Rendered r = render("PNEUMONOULTRAMICROSCOPICSILICOVOLCANOCONIOSIS", DOB, mm, 30);
+        ASSERT_EQ(r.layout.name_path, NamePath::Forced);
+        ASSERT_EQ(r.layout.name_lines.size(), 2);
+        EXPECT_EQ(r.layout.name_lines[0].text, "...") << mm << " mm: nothing fits";
+        EXPECT_EQ(r.layout.name_lines[1].text, "") << mm << " mm";
+    }
+}
+
 TEST_F(LabelTest, ForcedNameOfSeveralLongWordsPutsTheFirstHalfOnLineOne) {
     const QString a(30, QLatin1Char('W')), b(30, QLatin1Char('M')), c(4, QLatin1Char('H'));
     const Rendered r = render(a + " " + b + " " + c + " " + c);

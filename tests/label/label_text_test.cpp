@@ -73,6 +73,24 @@ TEST(FontLookup, PrefersTheNamedFileAndSearchesSubfolders) {
     EXPECT_TRUE(none.regular.path().isEmpty());
 }
 
+TEST(FontLookup, FollowsAFolderLinkOnceAndEndsLinkLoops) {
+    const FontFiles system = system_fonts();
+    QTemporaryDir root;
+    QTemporaryDir elsewhere;
+    const QDir dir(root.path());
+    ASSERT_TRUE(dir.mkpath("a/b"));
+    // Two links back up at every level: followed, they would make the walk exponential.
+    for (const char* at : {"a/up1", "a/up2", "a/b/up1", "a/b/up2"}) {
+        ASSERT_TRUE(QFile::link(root.path(), dir.filePath(at)));
+    }
+    ASSERT_TRUE(QFile::copy(system.regular.path(), QDir(elsewhere.path()).filePath("arial.ttf")));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), dir.filePath("a/b/linked")));
+
+    const FontFiles found = _find_font_files({root.path()});
+    EXPECT_EQ(found.regular.path(), dir.filePath("a/b/linked/arial.ttf"));
+    EXPECT_EQ(found.regular.data(), system.regular.data());
+}
+
 TEST(GetFont, FallsBackFromBoldToRegularToTheBuiltInFont) {
     const FontFiles system = system_fonts();
     QTemporaryDir dir;

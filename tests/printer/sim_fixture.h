@@ -51,7 +51,17 @@ inline int rows_received(const printersim::PrinterSimulator& sim) {
     return rows;
 }
 
-// A simulator per test, writing its PNG files to a temporary folder.
+// The simulator's protocol errors, one a line; empty when the client spoke correctly.
+inline std::string protocol_errors(const printersim::PrinterSimulator& sim) {
+    std::string out;
+    for (const QString& line : sim.protocol_errors()) {
+        out += line.toStdString() + "\n";
+    }
+    return out;
+}
+
+// A simulator per test, writing its PNG files to a temporary folder. Unless a test says
+// otherwise, whatever the client sent must have been correct protocol.
 class SimulatorTest : public ::testing::Test {
 protected:
     void start(const printersim::Behaviour& behaviour = {}) {
@@ -61,8 +71,15 @@ protected:
         sim = std::make_unique<printersim::PrinterSimulator>(std::move(config));
     }
 
+    void TearDown() override {
+        if (sim && expect_clean_protocol) {
+            EXPECT_EQ(protocol_errors(*sim), "");
+        }
+    }
+
     QTemporaryDir png_dir;
     std::unique_ptr<printersim::PrinterSimulator> sim;
+    bool expect_clean_protocol = true;
 };
 
 } // namespace tw::testing

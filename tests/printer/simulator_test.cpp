@@ -3,9 +3,14 @@
 #include "sim_fixture.h"
 #include "thermlink/thermlink.h"
 
+#include <cctype>
+#include <chrono>
+#include <thread>
+
 namespace tw::printersim {
 namespace {
 
+using tw::testing::protocol_errors;
 using tw::testing::sample_label;
 using namespace tw::thermlink;
 
@@ -13,6 +18,7 @@ class Simulator : public tw::testing::SimulatorTest {};
 
 TEST_F(Simulator, AnswersEveryRequestInTheLayoutTheClientReads) {
     start();
+    expect_clean_protocol = false; // queries after a density are out of a print's order
     SerialTransport transport(sim->port_path());
     PrinterClient client(transport);
 
@@ -40,6 +46,8 @@ TEST_F(Simulator, RequestItDoesNotKnowIsNotSupported) {
     SerialTransport transport(sim->port_path());
     PrinterClient client(transport);
     EXPECT_THROW(client._transceive(0x77, QByteArray(1, '\x01')), NotSupportedError);
+    EXPECT_EQ(protocol_errors(*sim), "unknown request 0x77 with data 01\n");
+    expect_clean_protocol = false;
 }
 
 TEST_F(Simulator, AssemblesRowsOfAWidthThatIsNotAMultipleOfEight) {
@@ -51,6 +59,106 @@ TEST_F(Simulator, AssemblesRowsOfAWidthThatIsNotAMultipleOfEight) {
     EXPECT_TRUE(sim->last_label() == label);
     EXPECT_EQ(sim->last_label_missing_rows(), 0);
 }
+
+// Raw bytes to the printer, and what it must make of them.
+struct WireCase {
+    const char* what;
+    std::vector<const char*> frames; // "type data" in hexadecimal, framed here; "raw: ..." as is
+    const char* error;               // a line the simulator must record; empty: none at all
+};
+
+class SimulatorChecks : public tw::testing::SimulatorTest,
+                        public ::testing::WithParamInterface<WireCase> {};
+
+TEST_P(SimulatorChecks, RecordsWhatTheClientGotWrong) {
+    start();
+    expect_clean_protocol = false;
+    SerialTransport transport(sim->port_path());
+    size_t frames = 0;
+    for (const QByteArray spec : GetParam().frames) {
+        if (spec.startsWith("raw: ")) {
+            transport.write(QByteArray::fromHex(spec.mid(5)));
+            continue;
+        }
+        const QByteArray bytes = QByteArray::fromHex(spec);
+        transport.write(NiimbotPacket(std::uint8_t(bytes[0]), bytes.mid(1)).to_bytes());
+        ++frames;
+    }
+    const std::string expected = GetParam().error;
+    const auto done = [&] {
+        return sim->received().size() >= frames &&
+               (expected.empty() || protocol_errors(*sim).find(expected) != std::string::npos);
+    };
+    for (int waited = 0; !done() && waited < 3000; waited += 10) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(sim->received().size(), frames);
+    if (expected.empty()) {
+        EXPECT_EQ(protocol_errors(*sim), "");
+    } else {
+        EXPECT_NE(protocol_errors(*sim).find(expected), std::string::npos) << protocol_errors(*sim);
+    }
+}
+
+#define PRINT_START "21 03", "23 01", "01 01", "03 01"
+
+INSTANTIATE_TEST_SUITE_P(
+    Wire, SimulatorChecks,
+    ::testing::Values(
+        WireCase{"a whole print of two rows",
+                 {PRINT_START, "13 00 02 00 08", "85 00 00 00 00 00 01 ff",
+                  "85 00 01 00 00 00 01 00", "e3 01", "f3 01", "40 0b"},
+                 ""},
+        WireCase{"bytes between frames",
+                 {"21 03", "raw: 01 02 03", "23 01"},
+                 "3 bytes outside any frame: 01 02 03"},
+        WireCase{"a wrong checksum",
+                 {"raw: 55 55 21 01 03 00 aa aa"},
+                 "malformed frame (checksum or trailer): 55 55 21 01 03 00 aa aa"},
+        WireCase{"density out of range",
+                 {"21 06"},
+                 "SET_LABEL_DENSITY (0x21) with data a B1 does not accept: '06'"},
+        WireCase{"label type out of range",
+                 {"21 03", "23 04"},
+                 "SET_LABEL_TYPE (0x23) with data a B1 does not accept: '04'"},
+        WireCase{"a fixed payload that is not 01",
+                 {"21 03", "23 01", "01 02"},
+                 "START_PRINT (0x01) with data a B1 does not accept: '02'"},
+        WireCase{"a step left out",
+                 {"21 03", "01 01"},
+                 "START_PRINT (0x01) out of order: the print sequence waited for "
+                 "SET_LABEL_TYPE (0x23)"},
+        WireCase{"a query in the middle of a print",
+                 {"21 03", "a3 01"},
+                 "GET_PRINT_STATUS (0xa3) in the middle of a print"},
+        WireCase{"a new print before the last one ended",
+                 {PRINT_START, "21 03"},
+                 "SET_LABEL_DENSITY (0x21) began a new print while the last one waited for "
+                 "SET_DIMENSION (0x13)"},
+        WireCase{"a row count that is not zero",
+                 {PRINT_START, "13 00 01 00 08", "85 00 00 00 01 00 01 ff"},
+                 "row 0 of the page came with the header '00 00 00 01 00 01'"},
+        WireCase{"a repeat byte that is not 1",
+                 {PRINT_START, "13 00 01 00 08", "85 00 00 00 00 00 02 ff"},
+                 "row 0 of the page came with the header '00 00 00 00 00 02'"},
+        WireCase{"rows out of order",
+                 {PRINT_START, "13 00 02 00 08", "85 00 01 00 00 00 01 ff"},
+                 "row 0 of the page came with the header '00 01 00 00 00 01'"},
+        WireCase{"a row of the wrong width",
+                 {PRINT_START, "13 00 01 00 08", "85 00 00 00 00 00 01 ff 00"},
+                 "a row of 8 bytes numbered 0 does not fit a page of 8 x 1 dots"},
+        WireCase{"a page ended early",
+                 {PRINT_START, "13 00 02 00 08", "85 00 00 00 00 00 01 ff", "e3 01"},
+                 "the page ended after 1 of its 2 rows"},
+        WireCase{
+            "a row outside a page", {"85 00 00 00 00 00 01 ff"}, "an image row outside a page"}),
+    [](const ::testing::TestParamInfo<WireCase>& info) {
+        std::string name;
+        for (const char c : std::string(info.param.what)) {
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        }
+        return name;
+    });
 
 } // namespace
 } // namespace tw::printersim

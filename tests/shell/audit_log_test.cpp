@@ -137,7 +137,9 @@ TEST_F(AuditWindowTest, ShowsNewestFirstAndSkipsTheFirstRow) {
                   {"short", "row", "", "", "", ""},
                   {"2025-01-03T00:00:00", "Third", "3/3/2000", "hotkey", "no", "E: x"},
                   {"2025-01-02T00:00:00", "Citizen, Jane", "2/2/2000", "test", "yes", ""}}));
-    EXPECT_TRUE(w.win->findChild<QLabel*>("audit_path")->text().endsWith(AUDIT_FILE));
+    EXPECT_TRUE(w.win->findChild<QLabel*>("audit_path")
+                    ->text()
+                    .endsWith(QDir::toNativeSeparators(AUDIT_FILE)));
     EXPECT_TRUE(fake.dialogs->shown.empty());
 }
 
@@ -167,13 +169,15 @@ TEST_F(AuditWindowTest, UndecodableFileShowsAuditLogError) {
     EXPECT_EQ(fake.dialogs->shown[0].kind, "error");
     EXPECT_EQ(fake.dialogs->shown[0].title, "Audit log error");
     EXPECT_FALSE(fake.dialogs->shown[0].text.isEmpty());
+    EXPECT_TRUE(fake.dialogs->shown[0].parent_visible) << "the viewer is shown before the box";
 }
 
 TEST_F(AuditWindowTest, OpenInExcelGoesThroughTheShellAndReportsFailure) {
     audit_log(*fake.clock, "A B", "x", "manual", true);
     AuditWindow w(&parent, fake.platform());
     w._open_external();
-    EXPECT_EQ(fake.shell->opened, std::vector<std::string>{AUDIT_FILE.toStdString()});
+    EXPECT_EQ(fake.shell->opened,
+              std::vector<std::string>{QDir::toNativeSeparators(AUDIT_FILE).toStdString()});
     EXPECT_TRUE(fake.dialogs->shown.empty());
     fake.shell->failure = "No application is associated with this file";
     w._open_external();

@@ -7,13 +7,16 @@
 #include "fakes/temp_app_dir.h"
 #include "shell/help_window.h"
 #include "shell/main_window.h"
+#include "shell/program.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +191,87 @@ TEST_F(MainWindowTest, AuditLogButtonOpensANewViewerEachTime) {
         }
     }
     EXPECT_EQ(viewers, 2);
+}
+
+QPushButton* button(QWidget& root, const QString& text) {
+    for (QPushButton* b : root.findChildren<QPushButton*>()) {
+        if (b->text() == text) {
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(MainWindowTest, EnterInTheNotesFieldPrintsAndInTheNameOrDateNever) {
+    auto app = make_app(); // no printer: a print attempt ends in "Print failed"
+    app->name_var->setText("Jane Citizen");
+    app->dob_var->setText("01/02/1990");
+    press_enter(app->name_var);
+    press_enter(app->dob_var);
+    EXPECT_EQ(app->status_label->text().toStdString(), "Ready");
+    EXPECT_FALSE(QFile::exists(AUDIT_FILE));
+    EXPECT_TRUE(fake.dialogs->shown.empty());
+
+    press_enter(app->notes_var);
+    EXPECT_EQ(app->status_label->text().toStdString(), "Print failed");
+    ASSERT_EQ(fake.dialogs->shown.size(), 1u);
+    EXPECT_EQ(fake.dialogs->shown[0].title.toStdString(), "Print failed");
+}
+
+TEST_F(MainWindowTest, BarButtonsReachTheirActions) {
+    auto app = make_app();
+    ASSERT_NE(button(root, "Print Label"), nullptr);
+    button(root, "Print Label")->click(); // empty form
+    ASSERT_EQ(fake.dialogs->shown.size(), 1u);
+    EXPECT_EQ(fake.dialogs->shown[0].title.toStdString(), "Missing info");
+
+    fake.dialogs->shown.clear();
+    button(root, "Test Print")->click();
+    EXPECT_EQ(app->status_label->text().toStdString(), "Print failed");
+    ASSERT_EQ(fake.dialogs->shown.size(), 1u);
+    EXPECT_TRUE(fake.dialogs->shown[0].text.startsWith("Could not print label for: TEST PATIENT"));
+
+    const auto windows_titled = [this](const QString& title) {
+        int n = 0;
+        for (QWidget* w : root.findChildren<QWidget*>()) {
+            n += w->isWindow() && w->isVisible() && w->windowTitle() == title;
+        }
+        return n;
+    };
+    button(root, "Help")->click();
+    EXPECT_EQ(windows_titled("Help"), 1);
+    button(root, "Audit Log")->click();
+    EXPECT_EQ(windows_titled("Audit Log"), 1);
+    ASSERT_NE(button(root, "Settings"), nullptr);
+}
+
+TEST_F(MainWindowTest, StartProgramSettlesTheFolderTheFlagsAndTheCloseHandler) {
+    set_flags({false, false, false, true});
+    THERMLINK_ERROR = "stale";
+    const auto program = start_program(fake.platform());
+    EXPECT_EQ(APP_DIR, QDir(QCoreApplication::applicationDirPath()).absolutePath());
+    EXPECT_EQ(SETTINGS_FILE, QDir(APP_DIR).filePath("settings.json"));
+    EXPECT_EQ(AUDIT_FILE, QDir(APP_DIR).filePath("audit_log.csv"));
+    EXPECT_TRUE(IMAGING_AVAILABLE);
+    EXPECT_TRUE(SERIAL_AVAILABLE);
+    EXPECT_TRUE(THERMLINK_AVAILABLE);
+    EXPECT_TRUE(THERMLINK_ERROR.isEmpty());
+    EXPECT_FALSE(F12_AVAILABLE) << "the hotkey facilities exist on Windows only";
+    ASSERT_NE(program->app, nullptr);
+
+    // Closing the main window runs the close handler, which closes its other windows.
+    program->root.show();
+    program->app->_show_help();
+    QWidget* help = nullptr;
+    for (QWidget* w : program->root.findChildren<QWidget*>()) {
+        if (w->isWindow() && w->windowTitle() == "Help") {
+            help = w;
+        }
+    }
+    ASSERT_NE(help, nullptr);
+    ASSERT_TRUE(help->isVisible());
+    program->root.close();
+    EXPECT_FALSE(help->isVisible());
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "shell/main_window.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -63,6 +64,15 @@ protected:
         F12_AVAILABLE = false;
     }
 
+    // Every print that reached the simulator spoke the protocol correctly.
+    void TearDown() override {
+        std::string errors;
+        for (const QString& line : sim.protocol_errors()) {
+            errors += line.toStdString() + "\n";
+        }
+        EXPECT_EQ(errors, "");
+    }
+
     // Settings written before the app starts, then the app.
     void start(const QByteArray& settings_json = {}) {
         if (!settings_json.isEmpty()) {
@@ -88,6 +98,22 @@ protected:
         app->name_var->setText(name);
         app->dob_var->setText(dob);
         app->notes_var->setText(notes);
+    }
+
+    // A print whose port cannot be saved in the settings file is still a success.
+    void expect_success_without_saved_port() {
+        fakes::DiagCapture diag;
+        app->_on_test_print();
+        EXPECT_EQ(app->status_label->text(), "Printed!");
+        EXPECT_EQ(app->print_count, 1);
+        EXPECT_EQ(audit_rows().back()[4], "yes");
+        EXPECT_EQ(app->settings["last_good_port"], sim.port_path().toStdString())
+            << "the port stays remembered in memory";
+        EXPECT_EQ(std::count_if(diag.lines.begin(), diag.lines.end(),
+                                [](const std::string& l) {
+                                    return l.rfind("Could not save settings: ", 0) == 0;
+                                }),
+                  1);
     }
 
     fakes::TempAppDir dir;
@@ -319,13 +345,91 @@ TEST_F(PrintJobTest, TestPrintCountsLeavesTheFormAndReadyNamesTheHotkeyOfThatMom
 }
 
 TEST_F(PrintJobTest, TapeSettingThatIsNotAWholeNumberFailsBeforeAnyPort) {
-    start(R"({"tape_width": "abc"})");
+    start(R"({"tape_width": "abc", "tape_height": "xyz"})");
     offer_simulator();
     app->_on_test_print();
     EXPECT_EQ(app->status_label->text(), "Print failed");
-    EXPECT_TRUE(audit_rows().back()[5].startsWith("ValueError: "))
-        << audit_rows().back()[5].toStdString();
+    const QString error = audit_rows().back()[5];
+    EXPECT_TRUE(error.startsWith("ValueError: the tape_width setting")) << error.toStdString();
     EXPECT_TRUE(sim.received().empty());
+}
+
+TEST_F(PrintJobTest, MissingImagingComponentFailsBeforeAnyPort) {
+    start();
+    offer_simulator();
+    IMAGING_AVAILABLE = false;
+    app->_on_test_print();
+    EXPECT_EQ(app->status_label->text(), "Print failed");
+    const auto rows = audit_rows();
+    EXPECT_EQ(rows.back()[4], "no");
+    EXPECT_TRUE(rows.back()[5].startsWith("ComponentMissingError: "))
+        << rows.back()[5].toStdString();
+    EXPECT_TRUE(sim.received().empty()) << "no port is opened";
+    EXPECT_FALSE(QFile::exists(dir.path() + "/last_label.png"));
+}
+
+TEST_F(PrintJobTest, ConfiguredPortThatPrintsIsRemembered) {
+    start();
+    app->settings["com_port"] = sim.port_path().toStdString();
+    app->_on_test_print();
+    EXPECT_EQ(app->status_label->text(), "Printed!");
+    EXPECT_EQ(app->settings["last_good_port"], sim.port_path().toStdString());
+    EXPECT_EQ(Settings::parse(read_file(SETTINGS_FILE).toStdString())["last_good_port"],
+              sim.port_path().toStdString());
+}
+
+TEST_F(PrintJobTest, RememberedPortThatCannotBeSavedInAFolder) {
+    start();
+    offer_simulator();
+    QDir().mkpath(SETTINGS_FILE);
+    expect_success_without_saved_port();
+}
+
+TEST_F(PrintJobTest, RememberedPortThatCannotBeWrittenAsJson) {
+    start();
+    offer_simulator();
+    app->settings["clinic_name"] = "Caf\xE9"; // Latin-1: JSON output refuses it
+    expect_success_without_saved_port();
+}
+
+TEST_F(PrintJobTest, AuditRowThatCannotBeWrittenLeavesTheOutcome) {
+    start();
+    QDir().mkpath(AUDIT_FILE);
+    offer_simulator();
+    app->_on_test_print();
+    EXPECT_EQ(app->status_label->text(), "Printed!");
+    EXPECT_EQ(app->print_count, 1);
+
+    app->settings["com_port"] = MISSING_PORT.toStdString();
+    fake.dialogs->shown.clear();
+    app->_on_test_print();
+    EXPECT_EQ(app->status_label->text(), "Print failed");
+    EXPECT_EQ(app->print_count, 1);
+    EXPECT_EQ(fake.dialogs->shown.size(), 1u);
+    EXPECT_FALSE(app->_printing);
+}
+
+TEST_F(PrintJobTest, NullPortSettingIsShownAsAutomaticChoice) {
+    start(R"({"com_port": null})");
+    app->_on_test_print();
+    ASSERT_EQ(fake.dialogs->shown.size(), 1u);
+    const QStringList lines = fake.dialogs->shown[0].text.split('\n');
+    ASSERT_EQ(lines.size(), 12);
+    EXPECT_EQ(lines[6], "  2. Auto-detect tried: COM3, COM4, COM5, COM6");
+}
+
+TEST_F(PrintJobTest, BannerCutsEightyCharactersNotHalfACharacter) {
+    start();
+    // Each U+1F600 takes two UTF-16 units; the port's name ends up in the error.
+    app->settings["com_port"] =
+        (MISSING_PORT + QString::fromUcs4(U"\U0001F600").repeated(60)).toStdString();
+    app->_on_test_print();
+    const QString error = audit_rows().back()[5];
+    const QString banner = app->detail_label->text();
+    ASSERT_GT(error.toUcs4().size(), 80);
+    EXPECT_EQ(banner.toUcs4().size(), 80);
+    EXPECT_TRUE(error.startsWith(banner));
+    EXPECT_FALSE(banner.back().isHighSurrogate());
 }
 
 struct TapeCase {

@@ -84,6 +84,38 @@ TEST_F(SettingsFile, UnusableFilesGiveTheDefaultsSilently) {
     }
 }
 
+// Nesting as deep as this crashed every start: copying and writing the record recurse.
+QByteArray nested_member(int depth) {
+    return "{\"hotkey\": \"F9\", \"zz_extra\": " + QByteArray(depth, '[') + QByteArray(depth, ']') +
+           "}";
+}
+
+TEST_F(SettingsFile, DeeplyNestedFileGivesTheDefaultsSilently) {
+    write_file(SETTINGS_FILE, nested_member(200000));
+    fakes::DiagCapture diag;
+    EXPECT_EQ(load_settings(), DEFAULT_SETTINGS());
+    EXPECT_TRUE(diag.lines.empty());
+}
+
+TEST_F(SettingsFile, ModestNestingIsKeptAndWrittenBack) {
+    write_file(SETTINGS_FILE, nested_member(40));
+    const Settings s = load_settings();
+    EXPECT_EQ(s["hotkey"], "F9");
+    EXPECT_EQ(s["zz_extra"].dump(), std::string(40, '[') + std::string(40, ']'));
+    save_settings(s);
+    EXPECT_EQ(load_settings(), s);
+}
+
+TEST_F(SettingsFile, RecordThatCannotBeWrittenIsReportedAndReturnsNormally) {
+    Settings s = DEFAULT_SETTINGS();
+    s["clinic_name"] = "Caf\xE9"; // Latin-1: JSON output refuses it
+    fakes::DiagCapture diag;
+    EXPECT_NO_THROW(save_settings(s));
+    ASSERT_EQ(diag.lines.size(), 1u);
+    EXPECT_EQ(diag.lines[0].rfind("Could not save settings: ", 0), 0u) << diag.lines[0];
+    EXPECT_FALSE(QFile::exists(SETTINGS_FILE));
+}
+
 TEST_F(SettingsFile, ExampleFileIsWrittenByteForByte) {
     Settings s = DEFAULT_SETTINGS();
     s["last_good_port"] = "COM4";

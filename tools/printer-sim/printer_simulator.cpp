@@ -1,7 +1,5 @@
 #include "printer-sim/printer_simulator.h"
 
-#include "thermlink/errors.h"
-#include "thermlink/packet.h"
 #include "thermlink/printer.h"
 
 #include <QDir>
@@ -17,9 +15,6 @@
 #include <unistd.h>
 
 namespace tw::printersim {
-
-using thermlink::NiimbotPacket;
-using thermlink::RequestCodeEnum;
 
 namespace {
 
@@ -37,6 +32,52 @@ QByteArray u16(unsigned value) {
     out.append(char((value >> 8) & 0xFF));
     out.append(char(value & 0xFF));
     return out;
+}
+
+// The request codes a B1 knows, written out here rather than taken from the client.
+namespace code {
+constexpr std::uint8_t GET_INFO = 0x40;
+constexpr std::uint8_t GET_RFID = 0x1A;
+constexpr std::uint8_t HEARTBEAT = 0xDC;
+constexpr std::uint8_t SET_LABEL_TYPE = 0x23;
+constexpr std::uint8_t SET_LABEL_DENSITY = 0x21;
+constexpr std::uint8_t START_PRINT = 0x01;
+constexpr std::uint8_t END_PRINT = 0xF3;
+constexpr std::uint8_t START_PAGE_PRINT = 0x03;
+constexpr std::uint8_t END_PAGE_PRINT = 0xE3;
+constexpr std::uint8_t ALLOW_PRINT_CLEAR = 0x20;
+constexpr std::uint8_t SET_DIMENSION = 0x13;
+constexpr std::uint8_t SET_QUANTITY = 0x15;
+constexpr std::uint8_t GET_PRINT_STATUS = 0xA3;
+constexpr std::uint8_t IMAGE_ROW = 0x85;
+} // namespace code
+
+constexpr std::uint8_t ERROR_REPLY = 0xDB;
+constexpr std::uint8_t NOT_SUPPORTED_REPLY = 0x00;
+constexpr qsizetype FRAME_OVERHEAD = 7; // magic, type, length, checksum, trailer
+
+// One frame as the printer sends it: 55 55, type, length, data, XOR checksum, AA AA.
+QByteArray frame_of(std::uint8_t type, const QByteArray& data) {
+    QByteArray frame("\x55\x55", 2);
+    frame.append(char(type));
+    frame.append(char(data.size()));
+    frame.append(data);
+    std::uint8_t checksum = type ^ std::uint8_t(data.size());
+    for (const char b : data) {
+        checksum ^= std::uint8_t(b);
+    }
+    frame.append(char(checksum));
+    frame.append("\xAA\xAA", 2);
+    return frame;
+}
+
+QString hex(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes.toHex(' '));
+}
+
+QString name_of(std::uint8_t type) {
+    return thermlink::request_name(type) +
+           QStringLiteral(" (0x%1)").arg(type, 2, 16, QLatin1Char('0'));
 }
 
 bool applies(int rule, std::uint8_t type) {
@@ -107,7 +148,7 @@ std::uint8_t reply_type_of(std::uint8_t request) {
     case 0xA3: // GET_PRINT_STATUS
         return 0xB3;
     default:
-        return thermlink::NOT_SUPPORTED_TYPE;
+        return NOT_SUPPORTED_REPLY;
     }
 }
 
@@ -222,6 +263,25 @@ int PrinterSimulator::last_label_missing_rows() const {
     return last_missing_rows_;
 }
 
+std::vector<QString> PrinterSimulator::protocol_errors() const {
+    std::lock_guard lock(mutex_);
+    return protocol_errors_;
+}
+
+void PrinterSimulator::protocol_error(const QString& line) {
+    log(QStringLiteral("protocol error: ") + line);
+    std::lock_guard lock(mutex_);
+    protocol_errors_.push_back(line);
+}
+
+void PrinterSimulator::flush_stray() {
+    if (!stray_.isEmpty()) {
+        protocol_error(
+            QStringLiteral("%1 bytes outside any frame: %2").arg(stray_.size()).arg(hex(stray_)));
+        stray_.clear();
+    }
+}
+
 void PrinterSimulator::log(const QString& line) const {
     if (config_.log) {
         config_.log(line);
@@ -256,6 +316,7 @@ bool PrinterSimulator::write_all(const QByteArray& bytes) {
 
 void PrinterSimulator::hang_up() {
     log(QStringLiteral("hanging up"));
+    disturbed_ = true;
     ::close(master_fd_);
     master_fd_ = -1;
     hung_up_ = true;
@@ -263,13 +324,17 @@ void PrinterSimulator::hang_up() {
 
 void PrinterSimulator::reply(std::uint8_t type, const QByteArray& data) {
     const Behaviour b = behaviour();
+    if (b.never_answer || silenced_ || b.reply_delay_ms > 0 || !b.garbage_before_reply.isEmpty() ||
+        b.split_replies) {
+        disturbed_ = true; // the client may give up on this sequence through no fault of its own
+    }
     if (b.never_answer || silenced_) {
         return;
     }
     if (b.reply_delay_ms > 0 && nap(b.reply_delay_ms)) {
         return;
     }
-    const QByteArray frame = NiimbotPacket(type, data).to_bytes();
+    const QByteArray frame = frame_of(type, data);
     log(QStringLiteral("send %1").arg(QString::fromLatin1(frame.toHex(' '))));
     if (!b.garbage_before_reply.isEmpty()) {
         write_all(b.garbage_before_reply);
@@ -310,70 +375,193 @@ void PrinterSimulator::run() {
             continue;
         }
 
-        // Take every whole frame off the front of the buffer; skip bytes that do not begin
-        // one, so that a confused sender cannot wedge the printer.
-        while (inbuf_.size() >= NiimbotPacket::FRAME_OVERHEAD && master_fd_ >= 0 && !stopping_) {
-            if (std::uint8_t(inbuf_[0]) != 0x55 || std::uint8_t(inbuf_[1]) != 0x55) {
-                log(QStringLiteral("skipped stray byte %1")
-                        .arg(std::uint8_t(inbuf_[0]), 2, 16, QLatin1Char('0')));
-                inbuf_.remove(0, 1);
-                continue;
-            }
-            const qsizetype length = std::uint8_t(inbuf_[3]) + NiimbotPacket::FRAME_OVERHEAD;
-            if (inbuf_.size() < length) {
-                break;
-            }
-            try {
-                const NiimbotPacket packet =
-                    NiimbotPacket::from_bytes(QByteArrayView(inbuf_).first(length));
-                inbuf_.remove(0, length);
-                {
-                    std::lock_guard lock(mutex_);
-                    received_.push_back({packet.type, packet.data, now_seconds() - started_});
-                }
-                handle(packet.type, packet.data);
-            } catch (const thermlink::MalformedFrameError& e) {
-                log(QStringLiteral("skipped a malformed frame: %1")
-                        .arg(QString::fromUtf8(e.what())));
-                inbuf_.remove(0, 1);
+        take_frames();
+    }
+    flush_stray();
+}
+
+// Takes every whole frame off the front of the buffer. A byte that cannot begin a frame, and
+// the first byte of a malformed frame, are set aside and reported, so that a confused sender
+// cannot wedge the printer and still cannot pass unnoticed.
+void PrinterSimulator::take_frames() {
+    const auto at = [this](qsizetype i) {
+        return std::uint8_t(inbuf_[i]);
+    };
+    while (!inbuf_.isEmpty() && master_fd_ >= 0 && !stopping_) {
+        if (at(0) != 0x55 || (inbuf_.size() >= 2 && at(1) != 0x55)) {
+            stray_.append(inbuf_[0]);
+            inbuf_.remove(0, 1);
+            continue;
+        }
+        if (inbuf_.size() < 4) {
+            break;
+        }
+        const qsizetype length = at(3) + FRAME_OVERHEAD;
+        if (inbuf_.size() < length) {
+            break;
+        }
+        std::uint8_t checksum = 0;
+        for (qsizetype i = 2; i < length - 3; ++i) {
+            checksum ^= at(i);
+        }
+        if (at(length - 3) != checksum || at(length - 2) != 0xAA || at(length - 1) != 0xAA) {
+            flush_stray();
+            protocol_error(QStringLiteral("malformed frame (checksum or trailer): %1")
+                               .arg(hex(inbuf_.first(length))));
+            stray_.append(inbuf_[0]);
+            inbuf_.remove(0, 1);
+            continue;
+        }
+        flush_stray();
+        const std::uint8_t type = at(2);
+        const QByteArray data = inbuf_.sliced(4, length - FRAME_OVERHEAD);
+        inbuf_.remove(0, length);
+        {
+            std::lock_guard lock(mutex_);
+            received_.push_back({type, data, now_seconds() - started_});
+        }
+        handle(type, data);
+    }
+    flush_stray();
+}
+
+// The data a B1 accepts with each request; false (and a protocol error) for anything else.
+bool PrinterSimulator::check_request(std::uint8_t type, const QByteArray& data) {
+    const int first = data.isEmpty() ? -1 : std::uint8_t(data[0]);
+    bool ok = false;
+    switch (type) {
+    case code::GET_INFO:
+        ok = data.size() == 1;
+        break;
+    case code::SET_LABEL_DENSITY:
+        ok = data.size() == 1 && first >= 1 && first <= 5;
+        break;
+    case code::SET_LABEL_TYPE:
+        ok = data.size() == 1 && first >= 1 && first <= 3;
+        break;
+    case code::SET_DIMENSION:
+        ok = data.size() == 4 && (std::uint8_t(data[0]) | std::uint8_t(data[1])) != 0 &&
+             (std::uint8_t(data[2]) | std::uint8_t(data[3])) != 0;
+        break;
+    case code::SET_QUANTITY:
+        ok = data.size() == 2;
+        break;
+    case code::GET_RFID:
+    case code::HEARTBEAT:
+    case code::START_PRINT:
+    case code::END_PRINT:
+    case code::START_PAGE_PRINT:
+    case code::END_PAGE_PRINT:
+    case code::ALLOW_PRINT_CLEAR:
+    case code::GET_PRINT_STATUS:
+        ok = data == QByteArray(1, '\x01');
+        break;
+    default:
+        protocol_error(QStringLiteral("unknown request 0x%1 with data %2")
+                           .arg(type, 2, 16, QLatin1Char('0'))
+                           .arg(hex(data)));
+        return false;
+    }
+    if (!ok) {
+        protocol_error(QStringLiteral("%1 with data a B1 does not accept: '%2'")
+                           .arg(name_of(type), hex(data)));
+    }
+    return ok;
+}
+
+// Follows the print sequence: density, label type, start print, start page, dimension, the
+// rows, end page, then end print until it is answered true. Queries belong outside it.
+void PrinterSimulator::check_order(std::uint8_t type) {
+    struct Step {
+        std::uint8_t code;
+        Stage from;
+        Stage to;
+    };
+    static const Step SEQUENCE[] = {
+        {code::SET_LABEL_DENSITY, Stage::Idle, Stage::DensitySet},
+        {code::SET_LABEL_TYPE, Stage::DensitySet, Stage::LabelTypeSet},
+        {code::START_PRINT, Stage::LabelTypeSet, Stage::PrintStarted},
+        {code::START_PAGE_PRINT, Stage::PrintStarted, Stage::PageStarted},
+        {code::SET_DIMENSION, Stage::PageStarted, Stage::Rows},
+        {code::END_PAGE_PRINT, Stage::Rows, Stage::PageEnded},
+        {code::END_PRINT, Stage::PageEnded, Stage::PageEnded},
+    };
+    const auto expected = [this]() -> QString {
+        for (const Step& step : SEQUENCE) {
+            if (step.from == stage_) {
+                return name_of(step.code);
             }
         }
+        return QStringLiteral("nothing");
+    };
+    // The density (or the wake-up probes) begin a new attempt: fine after a finished print, or
+    // after one that the simulator broke off itself.
+    const bool begins_attempt =
+        type == code::SET_LABEL_DENSITY || type == code::GET_INFO || type == code::HEARTBEAT;
+    if (begins_attempt && stage_ != Stage::Idle) {
+        if (!disturbed_) {
+            protocol_error(QStringLiteral("%1 began a new print while the last one waited for %2")
+                               .arg(name_of(type), expected()));
+        }
+        stage_ = Stage::Idle;
+    }
+    if (stage_ == Stage::Idle) {
+        disturbed_ = false;
+    }
+    for (const Step& step : SEQUENCE) {
+        if (step.code != type) {
+            continue;
+        }
+        if (stage_ != step.from) {
+            protocol_error(QStringLiteral("%1 out of order: the print sequence waited for %2")
+                               .arg(name_of(type), expected()));
+        }
+        stage_ = step.to;
+        return;
+    }
+    if (stage_ != Stage::Idle) {
+        protocol_error(QStringLiteral("%1 in the middle of a print, which waited for %2")
+                           .arg(name_of(type), expected()));
     }
 }
 
 void PrinterSimulator::handle(std::uint8_t type, const QByteArray& data) {
-    if (type == thermlink::IMAGE_ROW_TYPE) {
+    if (type == code::IMAGE_ROW) {
         handle_row(data);
         return;
     }
-    log(QStringLiteral("recv %1 %2")
-            .arg(thermlink::request_name(type), QString::fromLatin1(data.toHex(' '))));
+    log(QStringLiteral("recv %1 %2").arg(thermlink::request_name(type), hex(data)));
+    check_request(type, data);
+    check_order(type);
 
     const Behaviour b = behaviour();
     if (applies(b.error_reply_to, type)) {
-        reply(thermlink::ERROR_TYPE, QByteArray(1, '\x01'));
+        stage_ = Stage::Idle; // the printer drops the job
+        disturbed_ = true;
+        reply(ERROR_REPLY, QByteArray(1, '\x01'));
         return;
     }
     if (applies(b.not_supported_reply_to, type)) {
-        reply(thermlink::NOT_SUPPORTED_TYPE, QByteArray(1, '\0'));
+        stage_ = Stage::Idle;
+        disturbed_ = true;
+        reply(NOT_SUPPORTED_REPLY, QByteArray(1, '\0'));
         return;
     }
 
     const int arg = data.isEmpty() ? 0 : std::uint8_t(data[0]);
     const QByteArray yes(1, '\x01');
     const QByteArray no(1, '\0');
-    const auto code = RequestCodeEnum(type);
     const std::uint8_t reply_type = reply_type_of(type);
-    switch (code) {
-    case RequestCodeEnum::GET_INFO:
+    switch (type) {
+    case code::GET_INFO:
         if (!data.isEmpty() && arg < 0xC0) {
             reply(std::uint8_t(0x40 + arg), info_value(arg, density_, label_type_));
         }
         return;
-    case RequestCodeEnum::GET_RFID:
+    case code::GET_RFID:
         reply(reply_type, tag_record());
         return;
-    case RequestCodeEnum::HEARTBEAT: {
+    case code::HEARTBEAT: {
         // 13 data bytes: closing state, power level, paper state and tag read state last.
         QByteArray beat(13, '\0');
         beat[10] = 4;
@@ -381,28 +569,28 @@ void PrinterSimulator::handle(std::uint8_t type, const QByteArray& data) {
         reply(reply_type, beat);
         return;
     }
-    case RequestCodeEnum::SET_LABEL_TYPE:
+    case code::SET_LABEL_TYPE:
         if (arg >= 1 && arg <= 3) {
             label_type_ = arg;
         }
         reply(reply_type, arg >= 1 && arg <= 3 ? yes : no);
         return;
-    case RequestCodeEnum::SET_LABEL_DENSITY:
+    case code::SET_LABEL_DENSITY:
         if (arg >= 1 && arg <= 5) {
             density_ = arg;
         }
         reply(reply_type, arg >= 1 && arg <= 5 ? yes : no);
         return;
-    case RequestCodeEnum::START_PRINT:
+    case code::START_PRINT:
         end_print_false_left_ = b.end_print_false_count;
         reply(reply_type, yes);
         return;
-    case RequestCodeEnum::START_PAGE_PRINT:
+    case code::START_PAGE_PRINT:
         page_.reset();
         page_rows_received_ = 0;
         reply(reply_type, yes);
         return;
-    case RequestCodeEnum::SET_DIMENSION:
+    case code::SET_DIMENSION:
         if (data.size() == 4) {
             const int rows = (std::uint8_t(data[0]) << 8) | std::uint8_t(data[1]);
             const int dots = (std::uint8_t(data[2]) << 8) | std::uint8_t(data[3]);
@@ -414,42 +602,61 @@ void PrinterSimulator::handle(std::uint8_t type, const QByteArray& data) {
             reply(reply_type, no);
         }
         return;
-    case RequestCodeEnum::END_PAGE_PRINT:
+    case code::END_PAGE_PRINT:
+        if (page_ && page_rows_received_ != page_->height) {
+            protocol_error(QStringLiteral("the page ended after %1 of its %2 rows")
+                               .arg(page_rows_received_)
+                               .arg(page_->height));
+        }
         finish_page();
         reply(reply_type, yes);
         return;
-    case RequestCodeEnum::END_PRINT:
+    case code::END_PRINT:
         if (end_print_false_left_ > 0) {
             --end_print_false_left_;
             reply(reply_type, no);
         } else {
+            if (stage_ == Stage::PageEnded) {
+                stage_ = Stage::Idle; // the print is complete
+            }
             reply(reply_type, yes);
         }
         return;
-    case RequestCodeEnum::ALLOW_PRINT_CLEAR:
-    case RequestCodeEnum::SET_QUANTITY:
+    case code::ALLOW_PRINT_CLEAR:
+    case code::SET_QUANTITY:
         reply(reply_type, yes);
         return;
-    case RequestCodeEnum::GET_PRINT_STATUS:
+    case code::GET_PRINT_STATUS:
         reply(reply_type, u16(unsigned(labels_printed())) + char(100) + char(100));
         return;
     }
-    reply(thermlink::NOT_SUPPORTED_TYPE, QByteArray(1, '\0'));
+    reply(NOT_SUPPORTED_REPLY, QByteArray(1, '\0'));
 }
 
 void PrinterSimulator::handle_row(const QByteArray& data) {
     const Behaviour b = behaviour();
-    if (!page_) {
-        log(QStringLiteral("row outside a page, ignored"));
+    if (!page_ || stage_ != Stage::Rows) {
+        protocol_error(QStringLiteral("an image row outside a page: %1").arg(hex(data.left(8))));
     } else {
         const int width = page_->width;
         const int row_bytes = (width + 7) / 8;
         const int pad = row_bytes * 8 - width;
         const int y = data.size() >= 2 ? (std::uint8_t(data[0]) << 8) | std::uint8_t(data[1]) : -1;
+        // Row number, three zero counts and a 1, then the dots; rows come top to bottom.
+        const QByteArray header = data.left(6);
+        if (header.size() < 6 || header[2] != 0 || header[3] != 0 || header[4] != 0 ||
+            header[5] != 1 || y != page_rows_received_) {
+            protocol_error(QStringLiteral("row %1 of the page came with the header '%2'")
+                               .arg(page_rows_received_)
+                               .arg(hex(header)));
+        }
         if (data.size() != 6 + row_bytes || y < 0 || y >= page_->height) {
-            log(QStringLiteral("row of %1 bytes numbered %2 does not fit the page, ignored")
-                    .arg(data.size())
-                    .arg(y));
+            protocol_error(QStringLiteral("a row of %1 bytes numbered %2 does not fit a page of "
+                                          "%3 x %4 dots")
+                               .arg(data.size())
+                               .arg(y)
+                               .arg(width)
+                               .arg(page_->height));
         } else {
             const char* bits = data.constData() + 6;
             for (int x = 0; x < width; ++x) {

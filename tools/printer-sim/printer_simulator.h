@@ -80,6 +80,13 @@ public:
     // Rows of the last finished page that never arrived.
     int last_label_missing_rows() const;
 
+    // Everything the printer could not take, one line each: bytes outside any frame,
+    // malformed frames, requests whose data a B1 would refuse, rows that break the page, and
+    // steps out of the print sequence's order. Empty for a client that speaks the protocol
+    // correctly. A sequence that the simulator itself broke off (an error or not-supported
+    // reply, silence, garbage, a hang-up) may be started again without a complaint.
+    std::vector<QString> protocol_errors() const;
+
     // True once the simulator has hung up (hang_up_after_rows).
     bool hung_up() const { return hung_up_; }
 
@@ -96,6 +103,11 @@ private:
     bool nap(int ms);
     void hang_up();
     void log(const QString& line) const;
+    void take_frames();
+    void protocol_error(const QString& line);
+    void flush_stray();
+    bool check_request(std::uint8_t type, const QByteArray& data);
+    void check_order(std::uint8_t type);
 
     SimulatorConfig config_;
     QString port_path_;
@@ -113,6 +125,7 @@ private:
     QString last_png_path_;
     int labels_printed_ = 0;
     int last_missing_rows_ = 0;
+    std::vector<QString> protocol_errors_;
 
     // The printer's state; touched only by the simulator's thread.
     QByteArray inbuf_;
@@ -123,6 +136,12 @@ private:
     std::optional<LabelBitmap> page_;
     std::vector<bool> page_rows_seen_;
     int page_rows_received_ = 0;
+
+    // Where the client stands in the print sequence, as the printer checks it.
+    enum class Stage { Idle, DensitySet, LabelTypeSet, PrintStarted, PageStarted, Rows, PageEnded };
+    Stage stage_ = Stage::Idle;
+    bool disturbed_ = false; // the simulator misbehaved during the current sequence
+    QByteArray stray_;       // bytes not taken as a frame, not yet reported
 };
 
 } // namespace tw::printersim

@@ -42,7 +42,9 @@ RegistryValue Win32Registry::read_current_user(const std::string& key_path,
     DWORD size = 0;
     LSTATUS status = RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size);
     std::vector<BYTE> data;
-    // The value may grow between the two calls; ask again with the size it reports.
+    // The value may grow between the two calls; ask again with the size it reports. A value
+    // that is still growing after the last attempt counts as a failed read.
+    bool filled = false;
     for (int attempt = 0; status == ERROR_SUCCESS && attempt < 3; ++attempt) {
         data.assign(size_t(size) + sizeof(wchar_t), 0);
         DWORD got = size;
@@ -53,19 +55,22 @@ RegistryValue Win32Registry::read_current_user(const std::string& key_path,
             continue;
         }
         size = got;
+        filled = status == ERROR_SUCCESS;
         break;
     }
     RegCloseKey(key);
-    if (status != ERROR_SUCCESS) {
+    if (!filled) {
         return result;
     }
     data.resize(size);
     if (type == REG_SZ || type == REG_EXPAND_SZ) {
         std::wstring text(reinterpret_cast<const wchar_t*>(data.data()),
                           data.size() / sizeof(wchar_t));
-        // Stored strings usually carry their terminating NUL; some writers add none or more.
-        while (!text.empty() && text.back() == L'\0') {
-            text.pop_back();
+        // The text ends at its first NUL: stored strings usually carry one, some writers add
+        // none, and whatever follows it is not part of the value.
+        const size_t end = text.find(L'\0');
+        if (end != std::wstring::npos) {
+            text.resize(end);
         }
         result.kind = RegistryValue::Kind::Text;
         result.text = win32::narrow(text);

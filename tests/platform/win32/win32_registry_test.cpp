@@ -71,6 +71,14 @@ TEST_F(Win32RegistryTest, EmptyValueIsEmptyText) {
     EXPECT_EQ(v.text, "");
 }
 
+TEST_F(Win32RegistryTest, TextEndsAtItsFirstNul) {
+    const wchar_t stored[] = L"Jo Smith\0old tail";
+    write_text(KEY1, std::wstring(stored, std::size(stored) - 1));
+    const RegistryValue v = registry.read_current_user(KEY1, VALUE);
+    EXPECT_EQ(v.kind, RegistryValue::Kind::Text);
+    EXPECT_EQ(v.text, "Jo Smith");
+}
+
 TEST_F(Win32RegistryTest, NameInTheSecondKeyOnly) {
     write_text(KEY2, L"Ms Jane Citizen");
     EXPECT_EQ(registry.read_current_user(KEY1, VALUE).kind, RegistryValue::Kind::Missing);
