@@ -17,9 +17,9 @@
 #include <stdexcept>
 
 #ifdef _WIN32
-#include "platform/win32/win32_ocr.h"
 #include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_hotkeys.h"
+#include "platform/win32/win32_ocr.h"
 #include "platform/win32/win32_registry.h"
 #include "platform/win32/win32_shell.h"
 #include "platform/win32/win32_uiautomation.h"
@@ -152,11 +152,13 @@ Platform make_real_platform() {
     }
 #endif
 #ifdef _WIN32
-    // Windows ships eng.traineddata beside the program; Tesseract opens files by narrow
-    // names in the system code page.
+    // Windows ships eng.traineddata in the tessdata folder beside the program; Tesseract
+    // opens files by narrow names in the system code page.
     p.windows_ocr = std::make_shared<Win32Ocr>();
     p.tesseract = std::make_shared<TesseractOcr>(
-        QCoreApplication::applicationDirPath().toLocal8Bit().toStdString());
+        (QCoreApplication::applicationDirPath() + QStringLiteral("/tessdata"))
+            .toLocal8Bit()
+            .toStdString());
 #else
     p.tesseract = std::make_shared<TesseractOcr>();
 #endif
