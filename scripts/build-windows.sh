@@ -10,13 +10,8 @@ REPO="$PWD"
 BUILD="$REPO/build-win64"
 DEPLOY="$BUILD/Tagwright"
 
-TOOLCHAINS=""
-for dir in "$REPO/../shared/toolchains" "$REPO/../../shared/toolchains"; do
-  if [ -f "$dir/qt6.4.2-mingw-w64-x86_64.tar.xz" ]; then
-    TOOLCHAINS="$(cd "$dir" && pwd)"
-    break
-  fi
-done
+. scripts/windows-toolchains.sh
+TOOLCHAINS="$TW_TOOLCHAINS"
 if [ -z "$TOOLCHAINS" ]; then
   echo "build-windows: no shared toolchains folder (../shared/toolchains with Qt for MinGW-w64);" \
        "the Windows program build is skipped."
@@ -52,7 +47,7 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release "${LAUNCHER[@]}" \
     -DTW_QT_MINGW_DIR="$BUILD/qt6-mingw" -DTW_TESSERACT_MINGW_DIR="$TESS_DIR" \
     -DTW_MINGW_EXTRA_PREFIXES="$JSON" \
     -DTW_BUILD_TESTS=OFF -DTW_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$BUILD" --target tagwright -j2
+cmake --build "$BUILD" --target tagwright tw-wine-main-window -j2
 
 # Deploy: what windeployqt would copy for this program, and nothing else.
 QT_BIN="$BUILD/qt6-mingw/bin"
