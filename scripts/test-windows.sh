@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
 # Builds the Windows program (scripts/build-windows.sh) and runs it under Wine on a virtual
-# display: its main window appears, the hotkey is registered, and closing the window ends the
-# program. Skipped, with a message, where the shared toolchains folder is missing.
+# display, driven by tw-wine-driver (tests/windows):
+# 1. its main window appears, the hotkey is registered, and closing the window ends it;
+# 2. a hotkey capture and print: the printer simulator runs natively on a pseudo-terminal that
+#    Wine's COM5 links to, Best Practice's CurrentPatient is set in Wine's registry, a patient
+#    window with a date-of-birth field is in front when Ctrl+F12 is pressed, the quick-label
+#    popup appears, Enter prints, and the label, the audit row and the remembered port are
+#    checked.
+# Skipped, with a message, where the shared toolchains folder is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/windows-toolchains.sh
@@ -10,15 +16,26 @@ if [ -z "$TW_TOOLCHAINS" ]; then
   exit 0
 fi
 ./scripts/build-windows.sh
+# The printer simulator is a native program.
+if [ ! -x build/tools/printer-sim/tagwright-printer-sim ]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build --target tagwright-printer-sim
+fi
 
 BUILD="$PWD/build-win64"
 WINE=/usr/lib/wine/wine64
 command -v wine64 >/dev/null && WINE=wine64
+WINESERVER=/usr/lib/wine/wineserver64
+command -v wineserver >/dev/null && WINESERVER=wineserver
 export WINEPREFIX="$BUILD/wineprefix" WINEDEBUG=-all
 # The program keeps its files beside itself: each run starts from a fresh copy of the folder.
 RUN="$BUILD/wine-run"
-rm -rf "$RUN"
-cp -r "$BUILD/Tagwright" "$RUN"
+fresh_run_folder() {
+  rm -rf "$RUN"
+  cp -r "$BUILD/Tagwright" "$RUN"
+}
+fresh_run_folder
+MAIN="Tagwright v19.3 - Pathology Label Printer"
 
 failures=0
 check() { # check <description> <command...>
@@ -37,10 +54,11 @@ set +e
 timeout 180 xvfb-run -a bash -c '
   cd "$1" && "$2" tagwright.exe >"$3" 2>&1 &
   program=$!
-  "$2" "$4" "Tagwright v19.3 - Pathology Label Printer"
+  "$2" "$4" wait "$5" && "$2" "$4" close-program "$5"
   helper=$?
   wait $program
-  exit $helper' _ "$RUN" "$WINE" "$OUT" "$BUILD/tw-wine-main-window.exe"
+  timeout 30 "$6" -w
+  exit $helper' _ "$RUN" "$WINE" "$OUT" "$BUILD/tw-wine-driver.exe" "$MAIN" "$WINESERVER"
 helper_status=$?
 set -e
 # Windows writes the program's line ends as CR LF.
@@ -50,6 +68,63 @@ check "main window appeared and closing it ended the program" test $helper_statu
 check "start-up line" grep -qxF "[App] Tagwright v19.3 starting" "$OUT"
 check "hotkey registered" grep -qxF "[F12 Hotkey] Registered Ctrl+F12 successfully" "$OUT"
 echo "test-windows: main window test took $((SECONDS - START)) s"
+
+# A hotkey capture and its print on the simulator through COM5.
+fresh_run_folder
+OUT="$BUILD/wine-hotkey-print.out"
+SIM_LOG="$BUILD/wine-printer-sim.log"
+LABELS="$BUILD/wine-labels"
+rm -rf "$LABELS"
+mkdir -p "$LABELS"
+build/tools/printer-sim/tagwright-printer-sim --out "$LABELS" >"$SIM_LOG" 2>&1 &
+SIM=$!
+trap 'kill $SIM 2>/dev/null || true' EXIT
+for _ in $(seq 50); do grep -q '^Printer simulator on ' "$SIM_LOG" && break; sleep 0.1; done
+PTY="$(sed -n 's/^Printer simulator on //p' "$SIM_LOG")"
+[ -n "$PTY" ] || { cat "$SIM_LOG"; echo "test-windows: the printer simulator did not start"; exit 1; }
+mkdir -p "$WINEPREFIX/dosdevices"
+ln -sfn "$PTY" "$WINEPREFIX/dosdevices/com5"
+printf '{\n  "com_port": "COM5"\n}\n' >"$RUN/settings.json"
+START=$SECONDS
+set +e
+# Wine's registry is written inside the virtual display's session: a Wine started without a
+# display would leave the session without one for the program.
+timeout 240 xvfb-run -a bash -c '
+  run=$1 wine=$2 out=$3 driver=$4 main=$5
+  "$wine" reg add "HKCU\\Software\\Best Practice Software\\Best Practice\\General" \
+      /v CurrentPatient /t REG_SZ /d "SAMPLE, Olivia Grace" /f >/dev/null || exit 1
+  cd "$run" && "$wine" tagwright.exe >"$out" 2>&1 &
+  program=$!
+  "$wine" "$driver" wait "$main" &&
+    "$wine" "$driver" patient "Best Practice - Clinical" "D.O.B.:" "14/07/1962" ctrl+f12 \
+        "Quick label - check details" &&
+    "$wine" "$driver" keys enter &&
+    "$wine" "$driver" gone "Quick label - check details" 120 &&
+    "$wine" "$driver" close-program "$main"
+  helper=$?
+  wait $program
+  timeout 30 "$6" -w
+  exit $helper' _ "$RUN" "$WINE" "$OUT" "$BUILD/tw-wine-driver.exe" "$MAIN" "$WINESERVER"
+helper_status=$?
+set -e
+kill $SIM 2>/dev/null || true
+sed -i 's/\r$//' "$OUT"
+echo "--- program output:"; cat "$OUT"; echo "--- simulator:"; grep -v '^send ' "$SIM_LOG"; echo "---"
+check "hotkey, popup, Enter and close went through" test $helper_status -eq 0
+check "registry name taken" grep -qxF "[BPreg] Using registry patient: 'Sample, Olivia Grace'" "$OUT"
+check "date of birth read from the window's controls" \
+  grep -qxF "[DOB scrape] Got DOB from EnumChildWindows: 14/07/1962" "$OUT"
+check "printed on COM5" grep -qxF "[Print] OK on COM5" "$OUT"
+check "the density request came first after the wake-up probes" \
+  bash -c "grep '^recv ' '$SIM_LOG' | grep -v 'GET_INFO\|HEARTBEAT' | head -1 | grep -q '^recv SET_LABEL_DENSITY '"
+check "the simulator received the whole label" grep -q '^label 1 printed: .* 0 missing' "$SIM_LOG"
+check "the label printed has the size of last_label.png" bash -c \
+  "[ \"\$(file -b '$LABELS/label-0001.png' | grep -o '[0-9]* x [0-9]*')\" = \
+     \"\$(file -b '$RUN/last_label.png' | grep -o '[0-9]* x [0-9]*')\" ]"
+check "audit row of the hotkey print" \
+  grep -qE '^[0-9T:-]+,"Sample, Olivia Grace",14/07/1962,hotkey,yes,'$'\r''?$' "$RUN/audit_log.csv"
+check "the port that worked is remembered" grep -qF '"last_good_port": "COM5"' "$RUN/settings.json"
+echo "test-windows: hotkey print test took $((SECONDS - START)) s"
 
 if [ $failures -gt 0 ]; then
   echo "test-windows: $failures check(s) failed"
