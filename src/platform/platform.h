@@ -68,7 +68,17 @@ struct Platform {
     std::shared_ptr<TextOcrEngine> tesseract;
 };
 
-// The platform of the system the program runs on.
+// The platform of the system the program runs on, message boxes left out: the shell, which
+// owns the widgets, provides them.
 Platform make_real_platform();
+
+// A font file of this system that stands in for a missing one of the same metrics.
+struct FontStandIn {
+    QString file;     // the file asked for, such as "arial.ttf"
+    QString stand_in; // the file used when it is missing
+};
+
+// The stand-ins of this system, for the label's fonts.
+QList<FontStandIn> font_stand_ins();
 
 } // namespace tw::platform

@@ -2,7 +2,7 @@
 
 #include "common/errors.h"
 #include "common/startup.h"
-#include "shell/audit_log.h"
+#include "storage/audit_log.h"
 
 #include <QFile>
 #include <QFont>

@@ -5,7 +5,7 @@
 #include "common/errors.h"
 #include "label/label_layout.h"
 #include "printer/printer_link.h"
-#include "shell/audit_log.h"
+#include "storage/audit_log.h"
 
 #include <QLabel>
 #include <QLineEdit>

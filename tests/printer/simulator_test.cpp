@@ -1,15 +1,15 @@
 // The printer simulator answers every request of the protocol in the layout the client reads.
 
-#include "sim_fixture.h"
+#include "fakes/sim_fixture.h"
 #include "thermlink/thermlink.h"
 
 namespace tw::printersim {
 namespace {
 
-using tw::testing::sample_label;
+using tw::fakes::sample_label;
 using namespace tw::thermlink;
 
-class Simulator : public tw::testing::SimulatorTest {};
+class Simulator : public tw::fakes::SimulatorTest {};
 
 TEST_F(Simulator, AnswersEveryRequestInTheLayoutTheClientReads) {
     start();

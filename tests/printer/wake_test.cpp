@@ -1,14 +1,14 @@
+#include "fakes/scripted_transport.h"
 #include "printer/printer_link.h"
 #include "thermlink/errors.h"
-#include "thermlink/scripted_transport.h"
 
 #include <gtest/gtest.h>
 
 namespace tw::printer {
 namespace {
 
-using tw::testing::hex;
-using tw::testing::ScriptedTransport;
+using tw::fakes::hex;
+using tw::fakes::ScriptedTransport;
 
 TEST(WakeNiimbot, UnansweredProbesAreIgnoredAndThePrintThenFailsOnItsFirstRequest) {
     ScriptedTransport transport;

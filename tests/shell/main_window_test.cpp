@@ -2,6 +2,7 @@
 
 #include "capture/bp_registry.h"
 #include "common/startup.h"
+#include "fakes/capability_flags.h"
 #include "fakes/diag_capture.h"
 #include "fakes/fake_platform.h"
 #include "fakes/temp_app_dir.h"
@@ -40,6 +41,7 @@ void press_enter(QWidget* w) {
 
 class MainWindowTest : public ::testing::Test {
 protected:
+    fakes::SavedCapabilities saved_capabilities;
     void SetUp() override { set_flags({true, true, true, false}); }
 
     std::unique_ptr<App> make_app() {

@@ -4,13 +4,14 @@
 
 #include "common/errors.h"
 #include "common/startup.h"
+#include "fakes/capability_flags.h"
 #include "fakes/diag_capture.h"
 #include "fakes/fake_platform.h"
 #include "fakes/files.h"
 #include "fakes/temp_app_dir.h"
 #include "printer-sim/printer_simulator.h"
-#include "shell/audit_log.h"
 #include "shell/main_window.h"
+#include "storage/audit_log.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -57,6 +58,7 @@ const QString MISSING_PORT = QStringLiteral("/dev/tagwright-test-no-such-port");
 
 class PrintJobTest : public ::testing::Test {
 protected:
+    fakes::SavedCapabilities saved_capabilities;
     void SetUp() override {
         IMAGING_AVAILABLE = SERIAL_AVAILABLE = THERMLINK_AVAILABLE = true;
         THERMLINK_ERROR.clear();

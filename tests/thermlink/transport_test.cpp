@@ -1,6 +1,6 @@
 // The serial transport on a real pseudo-terminal, and the Bluetooth transport's failures.
 
-#include "pty_test_helpers.h"
+#include "fakes/pty.h"
 #include "thermlink/thermlink.h"
 
 #include <QElapsedTimer>
@@ -13,8 +13,8 @@
 namespace tw::thermlink {
 namespace {
 
-using tw::testing::fds_open_on;
-using tw::testing::RawPty;
+using tw::fakes::fds_open_on;
+using tw::fakes::RawPty;
 
 TEST(SerialTransport, ReadReturnsAsSoonAsTheAskedBytesHaveArrived) {
     RawPty pty;

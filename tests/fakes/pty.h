@@ -12,7 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace tw::testing {
+namespace tw::fakes {
 
 // How many descriptors this process holds open on the device path.
 inline int fds_open_on(const QString& path) {
@@ -80,4 +80,4 @@ private:
     QString path_;
 };
 
-} // namespace tw::testing
+} // namespace tw::fakes

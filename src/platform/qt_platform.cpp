@@ -1,42 +1,18 @@
-#include "platform/platform.h"
+// The parts of the real platform that Qt provides on every system.
+#include "platform/qt_platform.h"
+
 #include "platform/system_clock.h"
 
-#include "platform/generic/generic_desktop.h"
-
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
 #include <QSerialPortInfo>
-#include <QUrl>
 
 #include <stdexcept>
-
-#ifdef _WIN32
-#include "platform/win32/win32_registry.h"
-#include "platform/win32/win32_shell.h"
-#else
-#include "platform/generic/generic_registry.h"
-#endif
 
 namespace tw::platform {
 
 namespace {
-
-class MessageBoxDialogs : public Dialogs {
-public:
-    void warning(QWidget* parent, const QString& title, const QString& text) override {
-        QMessageBox::warning(parent, title, text);
-    }
-    void error(QWidget* parent, const QString& title, const QString& text) override {
-        QMessageBox::critical(parent, title, text);
-    }
-    void information(QWidget* parent, const QString& title, const QString& text) override {
-        QMessageBox::information(parent, title, text);
-    }
-};
 
 std::optional<QString> non_empty(const QString& s) {
     if (s.isEmpty()) {
@@ -100,36 +76,12 @@ public:
     }
 };
 
-#ifndef _WIN32
-class DesktopShell : public Shell {
-public:
-    std::string open_with_associated_program(const std::string& path) override {
-        const QString p = QString::fromStdString(path);
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(p).absoluteFilePath()))) {
-            return "No program is associated with " + path;
-        }
-        return {};
-    }
-};
-#endif
-
 } // namespace
 
-Platform make_real_platform() {
+Platform qt_platform_parts() {
     Platform p;
-#ifdef _WIN32
-    p.registry = std::make_shared<Win32Registry>();
-    p.shell = std::make_shared<Win32Shell>();
-#else
-    p.registry = std::make_shared<GenericRegistry>();
-    p.shell = std::make_shared<DesktopShell>();
-#endif
     p.clock = std::make_shared<SystemClock>();
-    p.dialogs = std::make_shared<MessageBoxDialogs>();
     p.serial_ports = std::make_shared<QtSerialPorts>();
-    p.desktop = std::make_shared<GenericDesktopWindows>();
-    p.automation = std::make_shared<GenericUiAutomation>();
-    p.hotkeys = std::make_shared<GenericHotkeys>();
     p.screen = std::make_shared<QtScreenCapture>();
     return p;
 }

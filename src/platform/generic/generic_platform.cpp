@@ -1,0 +1,45 @@
+// The real platform of every system other than Windows.
+#include "platform/generic/generic_desktop.h"
+#include "platform/generic/generic_registry.h"
+#include "platform/qt_platform.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace tw::platform {
+
+namespace {
+
+class DesktopShell : public Shell {
+public:
+    std::string open_with_associated_program(const std::string& path) override {
+        const QString p = QString::fromStdString(path);
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(p).absoluteFilePath()))) {
+            return "No program is associated with " + path;
+        }
+        return {};
+    }
+};
+
+} // namespace
+
+Platform make_real_platform() {
+    Platform p = qt_platform_parts();
+    p.registry = std::make_shared<GenericRegistry>();
+    p.shell = std::make_shared<DesktopShell>();
+    p.desktop = std::make_shared<GenericDesktopWindows>();
+    p.automation = std::make_shared<GenericUiAutomation>();
+    p.hotkeys = std::make_shared<GenericHotkeys>();
+    return p;
+}
+
+// Liberation Sans has the metrics of Arial and ships with most Linux systems.
+QList<FontStandIn> font_stand_ins() {
+    return {
+        {QStringLiteral("arialbd.ttf"), QStringLiteral("LiberationSans-Bold.ttf")},
+        {QStringLiteral("arial.ttf"), QStringLiteral("LiberationSans-Regular.ttf")},
+    };
+}
+
+} // namespace tw::platform
