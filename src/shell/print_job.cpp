@@ -103,10 +103,12 @@ void App::_print(const QString& name, const QString& dob, const QString& source,
 
     QStringList trace;
     try {
-        const LabelBitmap bitmap =
-            label::generate_label_image(name, dob, tape_setting(settings, "tape_width", 50),
-                                        tape_setting(settings, "tape_height", 30),
-                                        setting_text(settings, "clinic_name", QString()), notes);
+        const platform::LocalTime t = platform_.clock->local_now();
+        const LabelBitmap bitmap = label::generate_label_image(
+            name, dob, tape_setting(settings, "tape_width", 50),
+            tape_setting(settings, "tape_height", 30),
+            setting_text(settings, "clinic_name", QString()), notes,
+            QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second)));
         const QStringList ports = printer::resolve_printer_ports(
             *platform_.serial_ports, port_setting(settings, "com_port"),
             port_setting(settings, "last_good_port"));

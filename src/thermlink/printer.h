@@ -136,6 +136,9 @@ public:
 
     // Replaces the real sleep of the protocol's pauses (tests record them instead).
     void set_pause_function(Pause pause) { pause_ = std::move(pause); }
+    // Waits `ms` through the pause function, or sleeps when none is set. The protocol's own
+    // pauses and those of the client's users (the wake-up probes) all go through here.
+    void pause(std::chrono::milliseconds ms) const;
 
     // The print sequence: density, label type 1, start print, start page, dimension (rows,
     // dots per row), every row, end page, 0.3 s, then end print every 0.1 s until it says
@@ -185,7 +188,6 @@ public:
 private:
     NiimbotPacket exchange(RequestCodeEnum code, const QByteArray& data);
     bool exchange_bool(RequestCodeEnum code, const QByteArray& data);
-    void pause(std::chrono::milliseconds ms) const;
 
     BaseTransport& _transport;
     QByteArray _packetbuf;

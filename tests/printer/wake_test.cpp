@@ -23,6 +23,16 @@ TEST(WakeNiimbot, UnansweredProbesAreIgnoredAndThePrintThenFailsOnItsFirstReques
     EXPECT_EQ(transport.writes.size(), 3u);
 }
 
+TEST(WakeNiimbot, ThePauseAfterTheProbesGoesThroughTheClient) {
+    ScriptedTransport transport;
+    thermlink::PrinterClient client(transport);
+    transport.attach(client);
+    _wake_niimbot(client);
+    ASSERT_FALSE(transport.timeline.empty());
+    EXPECT_EQ(transport.timeline.front(), "write 55 55 40 01 0b 4a aa aa");
+    EXPECT_EQ(transport.timeline.back(), "pause 300");
+}
+
 TEST(WakeNiimbot, ProbeFailuresOfEveryKindAreIgnored) {
     struct Failing : ScriptedTransport {
         QByteArray read(int) override { throw OSError(QStringLiteral("unplugged")); }
