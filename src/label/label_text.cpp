@@ -1,6 +1,7 @@
 #include "label/label_text.h"
 
 #include "common/errors.h"
+#include "common/text.h"
 #include "platform/platform.h"
 
 #include <QDir>
@@ -156,22 +157,7 @@ bool _fits(const QString& text, const LabelFont& font, double limit) {
 }
 
 QStringList _split_words(const QString& text) {
-    QStringList words;
-    QString word;
-    for (const QChar c : text) {
-        if (c.isSpace()) {
-            if (!word.isEmpty()) {
-                words.append(word);
-                word.clear();
-            }
-        } else {
-            word.append(c);
-        }
-    }
-    if (!word.isEmpty()) {
-        words.append(word);
-    }
-    return words;
+    return text::split_white(text);
 }
 
 std::optional<std::pair<QString, QString>> _split_two(const QStringList& words,

@@ -74,7 +74,7 @@ double _text_width(const QString& text, const LabelFont& font);
 // True when `text` is at most `limit` dots wide.
 bool _fits(const QString& text, const LabelFont& font, double limit);
 
-// The words of `text`, cut at runs of white space.
+// The words of `text`, cut at runs of white space (as text::split_white).
 QStringList _split_words(const QString& text);
 
 // The split of `words` over two lines that both fit: the last word alone on line 2 first,

@@ -35,6 +35,9 @@ struct SerialPortRecord {
     QString hwid;
 };
 
+// Every serial port as the serial-port library enumerates it, in its order.
+QList<SerialPortRecord> list_system_serial_ports();
+
 class SerialPorts {
 public:
     virtual ~SerialPorts() = default;

@@ -23,31 +23,7 @@ std::optional<QString> non_empty(const QString& s) {
 
 class QtSerialPorts : public SerialPorts {
 public:
-    QList<SerialPortRecord> list_ports() override {
-        QList<SerialPortRecord> out;
-        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-            SerialPortRecord r;
-            r.device = info.portName();
-            r.description = non_empty(info.description());
-            r.manufacturer = non_empty(info.manufacturer());
-            // The library has no separate product text: on Linux the description is the USB
-            // product string, so it is not repeated here.
-            if (info.hasVendorIdentifier()) {
-                r.vid = info.vendorIdentifier();
-                r.hwid = QStringLiteral("USB VID:PID=%1:%2")
-                             .arg(info.vendorIdentifier(), 4, 16, QLatin1Char('0'))
-                             .arg(info.productIdentifier(), 4, 16, QLatin1Char('0'))
-                             .toUpper();
-                if (!info.serialNumber().isEmpty()) {
-                    r.hwid += QStringLiteral(" SER=") + info.serialNumber();
-                }
-            } else {
-                r.hwid = info.systemLocation();
-            }
-            out.append(r);
-        }
-        return out;
-    }
+    QList<SerialPortRecord> list_ports() override { return list_system_serial_ports(); }
 };
 
 class QtScreenCapture : public ScreenCapture {
@@ -77,6 +53,32 @@ public:
 };
 
 } // namespace
+
+QList<SerialPortRecord> list_system_serial_ports() {
+    QList<SerialPortRecord> out;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        SerialPortRecord r;
+        r.device = info.portName();
+        r.description = non_empty(info.description());
+        r.manufacturer = non_empty(info.manufacturer());
+        // The library has no separate product text: on Linux the description is the USB
+        // product string, so it is not repeated here.
+        if (info.hasVendorIdentifier()) {
+            r.vid = info.vendorIdentifier();
+            r.hwid = QStringLiteral("USB VID:PID=%1:%2")
+                         .arg(info.vendorIdentifier(), 4, 16, QLatin1Char('0'))
+                         .arg(info.productIdentifier(), 4, 16, QLatin1Char('0'))
+                         .toUpper();
+            if (!info.serialNumber().isEmpty()) {
+                r.hwid += QStringLiteral(" SER=") + info.serialNumber();
+            }
+        } else {
+            r.hwid = info.systemLocation();
+        }
+        out.append(r);
+    }
+    return out;
+}
 
 Platform qt_platform_parts() {
     Platform p;

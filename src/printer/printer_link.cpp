@@ -101,7 +101,7 @@ QStringList resolve_printer_ports(platform::SerialPorts& ports,
         devices.prepend(*last_good);
     }
     if (devices.isEmpty()) {
-        devices = _FALLBACK_PORTS;
+        devices = FALLBACK_PORTS;
     }
     return devices;
 }

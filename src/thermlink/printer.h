@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/label_bitmap.h"
+#include "platform/platform.h"
 #include "thermlink/packet.h"
 
 #include <QByteArray>
@@ -194,16 +195,8 @@ private:
     Pause pause_;
 };
 
-// A serial port as SerialTransport's automatic choice sees it.
-struct SerialPortInfo {
-    QString device;
-    QString description;
-    QString hwid;
-};
-using SerialPortLister = std::function<QList<SerialPortInfo>()>;
-
-// The machine's serial ports as the serial-port library enumerates them.
-QList<SerialPortInfo> available_serial_ports();
+// The serial ports SerialTransport's automatic choice sees.
+using SerialPortLister = std::function<QList<platform::SerialPortRecord>()>;
 
 // The printer over a serial (USB COM) port at 115200 baud, other line settings left at the
 // library's defaults. The port is open exactly as long as the transport exists.
