@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "shell/print_job.h"
 #include "storage/settings.h"
 
 #include <QString>
@@ -20,7 +21,8 @@ class F12Hotkey;
 namespace tw {
 
 // The application controller: owns the settings, the print counter, the print job's state
-// and the hotkey listener, and builds the main window on `root`.
+// and the hotkey listener, and builds the main window on `root`. The work happens in units
+// without widgets (run_print_job); App hands them the request and shows the outcome.
 class App {
 public:
     App(QWidget* root, platform::Platform platform);
@@ -78,9 +80,5 @@ private:
 
     platform::Platform platform_;
 };
-
-// A tape size setting as a whole number: numbers are cut towards zero, texts must hold a
-// whole decimal number; anything else throws ValueError.
-int tape_setting(const Settings& settings, const char* key, int fallback);
 
 } // namespace tw
