@@ -20,15 +20,10 @@ namespace tw {
 
 namespace {
 
-const QString UI_FONT = QStringLiteral("Segoe UI");
+using style::ui_font;
+
 const QString START_DETAIL =
     QStringLiteral("Press Ctrl+F12 in your clinical software, or fill in the form below.");
-
-QFont ui_font(int points, bool bold = false) {
-    QFont f(UI_FONT, points);
-    f.setBold(bold);
-    return f;
-}
 
 QLabel* make_label(const QString& text, const QFont& font, const QString& style, QWidget* parent) {
     auto* label = new QLabel(text, parent);

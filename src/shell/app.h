@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "shell/print_job.h"
+#include "shell/style.h"
 #include "storage/settings.h"
 
 #include <QString>
@@ -51,8 +52,7 @@ public:
 
     QString _capability_text();
     void _set_status(const QString& text, const QString& detail = QString(),
-                     const QString& color = QStringLiteral("#0b5ed7"),
-                     const QString& bg = QStringLiteral("#e8f1ff"));
+                     const QString& color = style::READY_FG, const QString& bg = style::READY_BG);
     void _show_help();
 
     // Button actions.

@@ -1,6 +1,7 @@
 // App's side of the print job: the button actions, the banner and the failure report.
 #include "shell/app.h"
 #include "shell/print_job.h"
+#include "shell/style.h"
 
 #include "common/diagnostics.h"
 #include "common/errors.h"
@@ -12,13 +13,6 @@
 #include <QTimer>
 
 namespace tw {
-
-namespace {
-
-const QString READY_COLOR = QStringLiteral("#0b5ed7");
-const QString READY_BG = QStringLiteral("#e8f1ff");
-
-} // namespace
 
 void App::_on_print_clicked() {
     const QString name = name_var->text().trimmed();
@@ -50,8 +44,7 @@ void App::_print(const QString& name, const QString& dob, const QString& source,
     }
     _printing = true;
     const QString who = name + QStringLiteral("  -  ") + dob;
-    _set_status(QStringLiteral("Printing..."), who, QStringLiteral("#e67e22"),
-                QStringLiteral("#fff5e6"));
+    _set_status(QStringLiteral("Printing..."), who, style::PRINTING_FG, style::PRINTING_BG);
     // The job blocks the GUI thread: draw the state now, without taking user input.
     root->repaint();
 
@@ -61,15 +54,14 @@ void App::_print(const QString& name, const QString& dob, const QString& source,
         audit_log(*platform_.clock, name, dob, source, true);
         ++print_count;
         count_label->setText(QStringLiteral("Today: %1").arg(print_count));
-        _set_status(QStringLiteral("Printed!"), who, QStringLiteral("#27ae60"),
-                    QStringLiteral("#eafaf1"));
+        _set_status(QStringLiteral("Printed!"), who, style::PRINTED_FG, style::PRINTED_BG);
         if (source == QStringLiteral("manual")) {
             name_var->clear();
             dob_var->clear();
             notes_var->clear();
         }
         QTimer::singleShot(3000, root, [this] {
-            _set_status(QStringLiteral("Ready"), _ready_detail(), READY_COLOR, READY_BG);
+            _set_status(QStringLiteral("Ready"), _ready_detail(), style::READY_FG, style::READY_BG);
         });
     } else {
         _report_failure(name, dob, source, outcome.short_error, outcome.port_trace);
@@ -80,8 +72,8 @@ void App::_print(const QString& name, const QString& dob, const QString& source,
 void App::_report_failure(const QString& name, const QString& dob, const QString& source,
                           const QString& short_error, const QStringList& port_trace) {
     audit_log(*platform_.clock, name, dob, source, false, short_error);
-    _set_status(QStringLiteral("Print failed"), short_error.left(80), QStringLiteral("#c0392b"),
-                QStringLiteral("#fdedec"));
+    _set_status(QStringLiteral("Print failed"), short_error.left(80), style::FAILED_FG,
+                style::FAILED_BG);
 
     const QString com_port = setting_text(settings, "com_port", QStringLiteral("Auto"));
     QStringList hint;
