@@ -14,8 +14,9 @@ if command -v ccache >/dev/null; then
 fi
 
 configure() { # build dir, sanitizer flags
-    local flags="-O1 -g -fno-omit-frame-pointer $2"
-    cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    # Line tables are enough for the reports' stack traces and compile much faster than -g.
+    local flags="-O1 -gline-tables-only -fno-omit-frame-pointer $2"
+    cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE= \
         -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" -DCMAKE_CXX_FLAGS="$flags" \
         -DCMAKE_EXE_LINKER_FLAGS="$2" -DCMAKE_SHARED_LINKER_FLAGS="$2" \
         -DTW_BUILD_TESTS=ON -DTW_BUILD_BENCHMARKS=OFF -DTW_BUILD_FUZZERS=OFF >/dev/null
