@@ -9,7 +9,8 @@ PACKAGES=(
   nlohmann-json3-dev libtesseract-dev tesseract-ocr-eng
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-liberation xvfb xauth
-  g++-mingw-w64-x86-64-posix wine64
+  libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev
+  g++-mingw-w64-x86-64-posix wine64 libwine-dev
 )
 
 missing=()

@@ -1,8 +1,10 @@
 #include "platform/platform.h"
 #include "platform/system_clock.h"
+#include "platform/tesseract_ocr.h"
 
 #include "platform/generic/generic_desktop.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -15,10 +17,18 @@
 #include <stdexcept>
 
 #ifdef _WIN32
+#include "platform/win32/win32_ocr.h"
+#include "platform/win32/win32_desktop.h"
+#include "platform/win32/win32_hotkeys.h"
 #include "platform/win32/win32_registry.h"
 #include "platform/win32/win32_shell.h"
+#include "platform/win32/win32_uiautomation.h"
 #else
 #include "platform/generic/generic_registry.h"
+#endif
+#ifdef TW_X11_DESKTOP
+#include "platform/x11/x11_desktop.h"
+#include "platform/x11/x11_hotkeys.h"
 #endif
 
 namespace tw::platform {
@@ -120,17 +130,36 @@ Platform make_real_platform() {
 #ifdef _WIN32
     p.registry = std::make_shared<Win32Registry>();
     p.shell = std::make_shared<Win32Shell>();
+    p.desktop = std::make_shared<Win32DesktopWindows>();
+    p.automation = std::make_shared<Win32UiAutomation>();
+    p.hotkeys = std::make_shared<Win32Hotkeys>();
 #else
     p.registry = std::make_shared<GenericRegistry>();
     p.shell = std::make_shared<DesktopShell>();
+    p.desktop = std::make_shared<GenericDesktopWindows>();
+    p.automation = std::make_shared<GenericUiAutomation>();
+    p.hotkeys = std::make_shared<GenericHotkeys>();
 #endif
     p.clock = std::make_shared<SystemClock>();
     p.dialogs = std::make_shared<MessageBoxDialogs>();
     p.serial_ports = std::make_shared<QtSerialPorts>();
-    p.desktop = std::make_shared<GenericDesktopWindows>();
-    p.automation = std::make_shared<GenericUiAutomation>();
-    p.hotkeys = std::make_shared<GenericHotkeys>();
     p.screen = std::make_shared<QtScreenCapture>();
+#ifdef TW_X11_DESKTOP
+    // The X11 seams only where Qt itself draws on X11 (not under Wayland or offscreen).
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        p.desktop = std::make_shared<X11DesktopWindows>();
+        p.hotkeys = std::make_shared<X11Hotkeys>();
+    }
+#endif
+#ifdef _WIN32
+    // Windows ships eng.traineddata beside the program; Tesseract opens files by narrow
+    // names in the system code page.
+    p.windows_ocr = std::make_shared<Win32Ocr>();
+    p.tesseract = std::make_shared<TesseractOcr>(
+        QCoreApplication::applicationDirPath().toLocal8Bit().toStdString());
+#else
+    p.tesseract = std::make_shared<TesseractOcr>();
+#endif
     return p;
 }
 

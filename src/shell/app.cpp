@@ -1,17 +1,22 @@
 #include "shell/app.h"
 
 #include "capture/bp_registry.h"
+#include "capture/capture_chain.h"
 #include "capture/f12_hotkey.h"
 #include "common/diagnostics.h"
+#include "common/errors.h"
 #include "common/startup.h"
 #include "shell/audit_window.h"
 #include "shell/help_window.h"
+#include "shell/settings_window.h"
 
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
+#include <QObject>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -61,12 +66,18 @@ QPushButton* make_bar_button(const QString& text, QWidget* parent) {
 } // namespace
 
 App::App(QWidget* root_window, platform::Platform platform)
-    : root(root_window), settings(load_settings()), platform_(std::move(platform)) {
+    : root(root_window), settings(load_settings()), platform_(std::move(platform)),
+      f12_receiver_(std::make_unique<QObject>()) {
     _build_ui();
     _start_f12();
 }
 
-App::~App() = default;
+App::~App() {
+    // The close handler normally did this; a listener must never outlive the App it posts to.
+    if (f12) {
+        f12->stop();
+    }
+}
 
 void App::_build_ui() {
     root->setWindowTitle(QStringLiteral("Tagwright ") + APP_VERSION +
@@ -242,17 +253,85 @@ void App::_show_help() {
     HelpWindow(root, help_text(hotkey));
 }
 
-// The settings window attaches here when it lands.
-void App::_open_settings() {}
+void App::_open_settings() {
+    SettingsWindow(
+        root, settings, [this](const Settings& record) { _save_settings(record); }, platform_);
+}
+
+void App::_save_settings(const Settings& new_settings) {
+    const QString old_hotkey = setting_text(settings, "hotkey", QStringLiteral("Ctrl+F12"));
+    // The saved record replaces the running one whole: what it lacks (the remembered port,
+    // members the program does not know) is gone from here on, and from the file.
+    settings = new_settings;
+    save_settings(settings);
+    // Any difference counts, letter case and blanks included.
+    if (setting_text(settings, "hotkey", QStringLiteral("Ctrl+F12")) != old_hotkey) {
+        _restart_f12();
+    }
+    platform_.dialogs->information(root, QStringLiteral("Saved"),
+                                   QStringLiteral("Settings saved."));
+}
+
+QuickDOBPopup App::_open_quick_popup(const QString& name, const QString& title) {
+    return QuickDOBPopup(
+        root, name, title,
+        [this](const QString& n, const QString& dob, const QString& notes) {
+            _print(n, dob, QStringLiteral("hotkey"), notes);
+        },
+        platform_.dialogs);
+}
 
 void App::_open_audit() {
     AuditWindow(root, platform_);
 }
 
 void App::_start_f12() {
-    // The listener runs only on Windows, where the hotkey facilities exist.
     if (!F12_AVAILABLE) {
         return;
+    }
+    const QString hotkey = setting_text(settings, "hotkey", QStringLiteral("Ctrl+F12"));
+    f12 = std::make_unique<capture::F12Hotkey>(
+        platform_.hotkeys,
+        [this](const QString& title, platform::WindowHandle hwnd) { _on_f12(title, hwnd); },
+        hotkey);
+    if (!f12->start()) {
+        diag::line(QStringLiteral("[App] Hotkey failed: ") + f12->error());
+        return;
+    }
+    detail_label->setText(QStringLiteral("Press ") + hotkey +
+                          QStringLiteral(" in your clinical software, or fill in the form below."));
+}
+
+void App::_restart_f12() {
+    // Stopping releases the key at once, so the new listener can take the same combination.
+    if (f12) {
+        f12->stop();
+        f12.reset();
+    }
+    _start_f12();
+}
+
+void App::_on_f12(const QString& title, platform::WindowHandle hwnd) {
+    // Queued, so presses run in order, each when the GUI thread is next in an event loop.
+    QMetaObject::invokeMethod(
+        f12_receiver_.get(), [this, title, hwnd] { _handle_f12_title(title, hwnd); },
+        Qt::QueuedConnection);
+}
+
+void App::_handle_f12_title(const QString& title, platform::WindowHandle hwnd) {
+    try {
+        const capture::CaptureResult found = capture::run_capture_chain(platform_, title, hwnd);
+        QuickDOBPopup popup = _open_quick_popup(found.name.value_or(QString()), found.title);
+        if (found.dob) {
+            try {
+                popup.set_dob(*found.dob);
+            } catch (...) {
+                // The date field stays empty; the user types the date.
+            }
+        }
+    } catch (...) {
+        // This capture ends here; the program and the listener go on.
+        diag::line(QStringLiteral("[F12] capture failed: ") + current_error_text());
     }
 }
 

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "shell/quick_dob_popup.h"
 #include "shell/settings.h"
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QFrame;
+class QObject;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -61,10 +64,23 @@ public:
     void _print(const QString& name, const QString& dob,
                 const QString& source = QStringLiteral("manual"), const QString& notes = QString());
     void _open_settings();
+    // Takes a record saved in the settings window into the running program.
+    void _save_settings(const Settings& new_settings);
     void _open_audit();
+
+    // Opens a quick-label popup over the main window whose Print prints with the source
+    // "hotkey"; gives its handle, through which the date can be put in afterwards.
+    QuickDOBPopup _open_quick_popup(const QString& name, const QString& title);
 
     // Starts the hotkey listener where the system has one.
     void _start_f12();
+    // Stops the listener in f12 and starts one for the hotkey setting now.
+    void _restart_f12();
+    // The listener's callback, on the listener thread: queues the capture of this press to
+    // the GUI thread and returns at once. Touches no widget and nothing App changes.
+    void _on_f12(const QString& title, platform::WindowHandle hwnd = 0);
+    // One capture, on the GUI thread: the capture chain, then the popup with what it found.
+    void _handle_f12_title(const QString& title, platform::WindowHandle hwnd = 0);
     // The main window's close request: stops the listener, then closes every window.
     void _on_close();
 
@@ -77,6 +93,10 @@ private:
                          const QString& short_error, const QStringList& port_trace);
 
     platform::Platform platform_;
+    // Receives the presses queued by _on_f12; set before the first listener starts and never
+    // changed, so the listener thread may read it. Destroyed with App, which drops presses
+    // still queued.
+    std::unique_ptr<QObject> f12_receiver_;
 };
 
 // A tape size setting as a whole number: numbers are cut towards zero, texts must hold a

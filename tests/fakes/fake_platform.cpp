@@ -65,6 +65,12 @@ platform::WindowHandle FakeDesktop::add(FakeWindow window) {
     return h;
 }
 
+void FakeDesktop::set_foreground(platform::WindowHandle window) {
+    foreground = window;
+    const FakeWindow* w = find_window(*this, window);
+    foreground_window_title = w ? w->title : std::string();
+}
+
 std::string FakeDesktop::window_title(platform::WindowHandle window) {
     const FakeWindow* w = find_window(*this, window);
     if (!w) {
@@ -82,6 +88,9 @@ bool FakeDesktop::is_visible(platform::WindowHandle window) {
 }
 
 std::uint32_t FakeDesktop::process_id(platform::WindowHandle window) {
+    if (!failure.empty()) {
+        throw std::runtime_error(failure);
+    }
     const FakeWindow* w = find_window(*this, window);
     return w ? w->pid : 0;
 }
@@ -110,8 +119,23 @@ platform::WindowList FakeDesktop::descendants(platform::WindowHandle window) {
 
 platform::TextWalk FakeDesktop::child_texts(platform::WindowHandle window) {
     texts_asked.push_back(window);
+    if (!failure.empty()) {
+        throw std::runtime_error(failure);
+    }
     const auto it = texts.find(window);
-    return it == texts.end() ? platform::TextWalk{} : it->second;
+    if (it != texts.end()) {
+        return it->second;
+    }
+    platform::TextWalk walk;
+    if (texts_from_tree) {
+        for (const platform::WindowHandle h : descendants(window).windows) {
+            const QString text = QString::fromStdString(find_window(*this, h)->title).trimmed();
+            if (!text.isEmpty()) {
+                walk.texts.push_back(text.toStdString());
+            }
+        }
+    }
+    return walk;
 }
 
 std::optional<platform::WindowRect> FakeDesktop::window_rect(platform::WindowHandle window) {

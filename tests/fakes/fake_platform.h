@@ -105,14 +105,20 @@ public:
 
     // Adds a window and returns its handle (handles count up from 0x100).
     platform::WindowHandle add(FakeWindow window);
+    // Puts `window` in front: foreground_window() gives it, foreground_title() its title.
+    void set_foreground(platform::WindowHandle window);
 
     platform::WindowHandle foreground = 0;
     std::string foreground_window_title;
     std::vector<std::pair<platform::WindowHandle, FakeWindow>> windows; // in enumeration order
     std::map<platform::WindowHandle, platform::TextWalk> texts;         // child_texts answers
-    std::string top_level_error;                     // reported by top_level_windows() when set
-    std::string descendants_error;                   // reported by descendants() when set
+    std::string top_level_error;   // reported by top_level_windows() when set
+    std::string descendants_error; // reported by descendants() when set
+    std::string failure; // thrown by process_id() and child_texts() when set (a broken desktop)
     std::vector<platform::WindowHandle> texts_asked; // every child_texts call, in order
+    // When set, a window without an entry in `texts` answers child_texts with the titles of
+    // its descendants in enumeration order, trimmed, blank ones left out, as controls' texts.
+    bool texts_from_tree = false;
 };
 
 class FakeAutomation : public platform::UiAutomation {

@@ -9,3 +9,13 @@ std::wstring widen(const std::string& utf8);
 std::string narrow(const std::wstring& utf16);
 
 } // namespace tw::platform::win32
+
+namespace tw::platform::win32 {
+
+// The text without white space at either end.
+std::wstring trimmed(const std::wstring& text);
+
+// "message (error N)" for a system error code or an HRESULT, from the system's message table.
+std::string system_message(unsigned long code);
+
+} // namespace tw::platform::win32

@@ -1,0 +1,69 @@
+// Feeds arbitrary OCR text to the Zedmed screen parser. The first byte chooses how the rest is
+// read: as UTF-8 or as raw UTF-16 code units. Besides crashes and hangs, it checks what every
+// result must satisfy.
+#include "capture/ocr_capture.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void check(bool ok) {
+    if (!ok) {
+        std::abort();
+    }
+}
+
+bool is_name_character(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '-' || u == '\'' ||
+           c.isSpace() || u == 0x180E;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    QString text;
+    if (data[0] & 1) {
+        text = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    } else {
+        const size_t units = (size - 1) / 2;
+        text.resize(qsizetype(units));
+        for (size_t i = 0; i < units; ++i) {
+            text[qsizetype(i)] = QChar(char16_t(data[1 + 2 * i] | (data[2 + 2 * i] << 8)));
+        }
+    }
+
+    const tw::capture::OcrPatient p = tw::capture::parse_zedmed_ocr_text(text);
+    if (p.name) {
+        // Given names and surname from one line, each word a capital and then letters,
+        // hyphens or apostrophes.
+        check(!p.name->isEmpty());
+        check(p.name->at(0).isUpper());
+        check(!p.name->back().isSpace());
+        for (QChar c : *p.name) {
+            check(is_name_character(c));
+        }
+    }
+    if (p.dob) {
+        const QList<uint> cps = p.dob->toUcs4();
+        check(cps.size() == 9 || cps.size() == 10);
+        check(cps[2] == '/' && cps[5] == '/');
+    }
+
+    // Every line counted is a piece of the text, and no line holds a break.
+    const QStringList lines = tw::capture::_split_lines(text);
+    qsizetype total = 0;
+    for (const QString& l : lines) {
+        check(!l.contains(QLatin1Char('\n')) && !l.contains(QLatin1Char('\r')));
+        total += l.size();
+    }
+    check(total <= text.size());
+    return 0;
+}

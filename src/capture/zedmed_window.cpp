@@ -1,0 +1,96 @@
+#include "capture/zedmed_window.h"
+
+#include "capture/title_parser.h"
+#include "common/diagnostics.h"
+#include "common/startup.h"
+
+#include <QLatin1String>
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+namespace tw::capture {
+
+namespace {
+
+bool is_skip_title(const QString& title) {
+    const QString lower = title.toLower();
+    return std::any_of(_ZEDMED_SKIP_TITLES.begin(), _ZEDMED_SKIP_TITLES.end(),
+                       [&](std::string_view skip) {
+                           return lower == QLatin1String(skip.data(), qsizetype(skip.size()));
+                       });
+}
+
+// Appends the window when its title names a patient. Any failure while asking about the
+// window skips it.
+void consider(platform::DesktopWindows& desktop, platform::WindowHandle window,
+              std::vector<WindowCandidate>& candidates) {
+    try {
+        if (!desktop.is_visible(window)) {
+            return;
+        }
+        const QString title = QString::fromStdString(desktop.window_title(window)).trimmed();
+        if (title.isEmpty() || is_skip_title(title)) {
+            return;
+        }
+        if (!title.contains(QLatin1Char(',')) && !DOB_PATTERN.match(title).hasMatch()) {
+            return;
+        }
+        if (parse_window_title(title).name) {
+            candidates.push_back({title, window});
+        }
+    } catch (const std::exception&) {
+        // This window cannot be asked; the search goes on without it.
+    }
+}
+
+} // namespace
+
+std::optional<WindowCandidate> find_zedmed_patient_window(const platform::Platform& platform,
+                                                          platform::WindowHandle foreground) {
+    if (!F12_AVAILABLE || foreground == 0 || !platform.desktop) {
+        return std::nullopt;
+    }
+    platform::DesktopWindows& desktop = *platform.desktop;
+    const std::uint32_t pid = desktop.process_id(foreground);
+    if (pid == 0) {
+        return std::nullopt;
+    }
+
+    std::vector<WindowCandidate> candidates;
+    const platform::WindowList top = desktop.top_level_windows();
+    for (const platform::WindowHandle window : top.windows) {
+        bool same_process = false;
+        try {
+            same_process = desktop.process_id(window) == pid;
+        } catch (const std::exception&) {
+        }
+        if (same_process) {
+            consider(desktop, window, candidates);
+        }
+    }
+    if (!top.error.empty()) {
+        diag::line("[Zedmed] EnumWindows error: " + top.error);
+    }
+
+    if (candidates.empty()) {
+        const platform::WindowList below = desktop.descendants(foreground);
+        for (const platform::WindowHandle window : below.windows) {
+            consider(desktop, window, candidates);
+        }
+        if (!below.error.empty()) {
+            diag::line("[Zedmed] EnumChildWindows error: " + below.error);
+        }
+    }
+
+    if (candidates.empty()) {
+        diag::line("[Zedmed] No patient window found in Zedmed process");
+        return std::nullopt;
+    }
+    diag::line(QStringLiteral("[Zedmed] Patient window found: '") + candidates.front().title +
+               QLatin1Char('\''));
+    return candidates.front();
+}
+
+} // namespace tw::capture

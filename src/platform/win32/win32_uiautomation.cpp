@@ -1,0 +1,142 @@
+#include "platform/win32/win32_uiautomation.h"
+#include "platform/win32/win32_text.h"
+#include "platform/win32/win32_windows.h"
+
+#include <windows.h>
+
+#include <ole2.h>
+
+// The identifiers of CUIAutomation and its interfaces are defined in this file.
+#include <initguid.h>
+
+#include <uiautomationclient.h>
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace tw::platform {
+
+namespace {
+
+// Holds one COM interface pointer and releases it.
+template <typename T> class Com {
+public:
+    Com() = default;
+    ~Com() {
+        if (p_) {
+            p_->Release();
+        }
+    }
+    Com(const Com&) = delete;
+    Com& operator=(const Com&) = delete;
+
+    T** put() { return &p_; }
+    void** put_void() { return reinterpret_cast<void**>(&p_); }
+    T* operator->() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+
+private:
+    T* p_ = nullptr;
+};
+
+// A BSTR freed when it goes.
+class Bstr {
+public:
+    ~Bstr() { SysFreeString(s_); }
+    BSTR* put() { return &s_; }
+    // The text up to its first terminator, trimmed.
+    std::wstring trimmed() const {
+        return s_ ? win32::trimmed(std::wstring(s_, wcsnlen(s_, SysStringLen(s_)))) : L"";
+    }
+
+private:
+    BSTR s_ = nullptr;
+};
+
+struct ComFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+void check(HRESULT hr, const char* what) {
+    if (FAILED(hr)) {
+        throw ComFailure(std::string(what) + ": " + win32::system_message(unsigned(hr)));
+    }
+}
+
+void append(std::vector<std::string>& texts, const Bstr& text) {
+    const std::wstring t = text.trimmed();
+    if (!t.empty()) {
+        texts.push_back(win32::narrow(t));
+    }
+}
+
+// Each element's name, then its Value pattern's value. A failure before the walk is thrown;
+// a failure with one element skips what is left of that element.
+void walk(HWND hwnd, AutomationTexts& out) {
+    Com<IUIAutomation> automation;
+    check(CoCreateInstance(CLSID_CUIAutomation, nullptr, CLSCTX_INPROC_SERVER, IID_IUIAutomation,
+                           automation.put_void()),
+          "CoCreateInstance(CUIAutomation)");
+    Com<IUIAutomationElement> root;
+    check(automation->ElementFromHandle(hwnd, root.put()), "ElementFromHandle");
+    if (!root) {
+        return;
+    }
+    Com<IUIAutomationCondition> every;
+    check(automation->CreateTrueCondition(every.put()), "CreateTrueCondition");
+    Com<IUIAutomationElementArray> found;
+    check(root->FindAll(TreeScope_Descendants, every.operator->(), found.put()), "FindAll");
+    if (!found) {
+        return;
+    }
+    int length = 0;
+    check(found->get_Length(&length), "IUIAutomationElementArray::get_Length");
+    for (int i = 0; i < length; ++i) {
+        Com<IUIAutomationElement> element;
+        Bstr name;
+        if (FAILED(found->GetElement(i, element.put())) || !element ||
+            FAILED(element->get_CurrentName(name.put()))) {
+            continue;
+        }
+        append(out.texts, name);
+        Com<IUnknown> pattern;
+        if (FAILED(element->GetCurrentPattern(UIA_ValuePatternId, pattern.put())) || !pattern) {
+            continue;
+        }
+        Com<IUIAutomationValuePattern> value_pattern;
+        Bstr value;
+        if (FAILED(
+                pattern->QueryInterface(IID_IUIAutomationValuePattern, value_pattern.put_void())) ||
+            !value_pattern || FAILED(value_pattern->get_CurrentValue(value.put()))) {
+            continue;
+        }
+        append(out.texts, value);
+    }
+}
+
+} // namespace
+
+AutomationTexts Win32UiAutomation::element_texts(WindowHandle window) {
+    AutomationTexts out;
+    // A single-threaded apartment, the GUI thread's model; a thread that already chose the
+    // other model keeps it.
+    const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (FAILED(init) && init != RPC_E_CHANGED_MODE) {
+        out.outcome = AutomationTexts::Outcome::ComponentMissing;
+        return out;
+    }
+    try {
+        walk(win32::to_hwnd(window), out);
+    } catch (const std::exception& e) {
+        out.outcome = AutomationTexts::Outcome::Failed;
+        out.texts.clear();
+        out.error = e.what();
+    }
+    if (SUCCEEDED(init)) {
+        CoUninitialize();
+    }
+    return out;
+}
+
+} // namespace tw::platform

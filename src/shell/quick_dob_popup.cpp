@@ -1,0 +1,277 @@
+#include "shell/quick_dob_popup.h"
+
+#include <QFont>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QWindow>
+
+#include <cmath>
+
+namespace tw {
+
+namespace {
+
+constexpr int WIDTH = 520;
+constexpr int HEIGHT = 480;
+constexpr int TITLE_CHARS = 80;
+
+QFont font_of(const QString& family, int points, bool bold = false) {
+    QFont f(family, points);
+    f.setBold(bold);
+    if (family == QStringLiteral("Consolas")) {
+        f.setStyleHint(QFont::Monospace);
+    }
+    return f;
+}
+
+QFont ui_font(int points, bool bold = false) {
+    return font_of(QStringLiteral("Segoe UI"), points, bold);
+}
+
+QLabel* make_label(const QString& text, const QFont& font, const QString& style, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setStyleSheet(style);
+    return label;
+}
+
+// A field `chars` characters wide with a solid 1-pixel border and `pad_y` pixels inside above
+// and below the text.
+QLineEdit* make_field(int points, int chars, int pad_y, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setFont(ui_font(points));
+    field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #000000; padding: %1px 2px; "
+                                        "background: #ffffff; }")
+                             .arg(pad_y));
+    const QFontMetrics fm(field->font());
+    field->setMinimumWidth(fm.horizontalAdvance(QLatin1Char('0')) * chars + 8);
+    return field;
+}
+
+// The popup's window: Esc anywhere in it closes it. Keys the fields and buttons leave
+// unhandled (Esc among them) come up to the window.
+class PopupWindow : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            close();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+};
+
+} // namespace
+
+QString QuickDOBPopup::shown_title(const QString& title) {
+    if (title.isEmpty()) {
+        return QStringLiteral("(empty title)");
+    }
+    // Characters, not UTF-16 units: a character outside the 16-bit range is never split.
+    qsizetype end = 0;
+    for (int n = 0; n < TITLE_CHARS && end < title.size(); ++n) {
+        const bool pair = title.at(end).isHighSurrogate() && end + 1 < title.size() &&
+                          title.at(end + 1).isLowSurrogate();
+        end += pair ? 2 : 1;
+    }
+    return title.left(end);
+}
+
+QuickDOBPopup::QuickDOBPopup(QWidget* parent, const QString& name, const QString& title,
+                             PrintAction print_action, std::shared_ptr<platform::Dialogs> dialogs)
+    : on_print(std::move(print_action)), dialogs_(std::move(dialogs)) {
+    // A dialog-type child of the main window is kept above it; the modality takes the
+    // program's input while the popup is open. It starts above every program's windows.
+    win = new PopupWindow(parent, Qt::Dialog | Qt::WindowStaysOnTopHint);
+    win->setAttribute(Qt::WA_DeleteOnClose);
+    win->setWindowModality(Qt::ApplicationModal);
+    win->setWindowTitle(QStringLiteral("Quick label - check details"));
+    win->resize(WIDTH, HEIGHT);
+    win->setObjectName(QStringLiteral("quick_popup"));
+    win->setStyleSheet(QStringLiteral("#quick_popup { background: #ffffff; }"));
+    win->setAttribute(Qt::WA_StyledBackground, true);
+
+    auto* outer = new QVBoxLayout(win);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // Header band.
+    auto* header = new QFrame(win);
+    header->setFixedHeight(40);
+    header->setStyleSheet(QStringLiteral("QFrame { background: #0b5ed7; }"));
+    auto* header_row = new QHBoxLayout(header);
+    header_row->setContentsMargins(0, 0, 0, 0);
+    header_row->addWidget(make_label(QStringLiteral("  Quick label print"), ui_font(12, true),
+                                     QStringLiteral("color: white; background: #0b5ed7; "
+                                                    "padding-top: 8px; padding-bottom: 8px;"),
+                                     header));
+    header_row->addStretch(1);
+    outer->addWidget(header);
+
+    // Body.
+    auto* body = new QWidget(win);
+    body->setObjectName(QStringLiteral("quick_body"));
+    body->setStyleSheet(QStringLiteral("#quick_body { background: #ffffff; }"));
+    body->setAttribute(Qt::WA_StyledBackground, true);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(20, 14, 20, 14);
+    column->setSpacing(0);
+    const QString white = QStringLiteral("background: #ffffff;");
+    auto add_left = [&](QWidget* w) {
+        column->addWidget(w, 0, Qt::AlignLeft);
+    };
+
+    add_left(make_label(QStringLiteral("Captured from:"), ui_font(8),
+                        QStringLiteral("color: #888888; background: #ffffff;"), body));
+    auto* captured = make_label(shown_title(title), font_of(QStringLiteral("Consolas"), 9),
+                                QStringLiteral("color: #333333; background: #f0f0f0; "
+                                               "padding: 3px 6px;"),
+                                body);
+    captured->setObjectName(QStringLiteral("captured_title"));
+    captured->setTextFormat(Qt::PlainText);
+    // A long title is cut at the body's edge instead of widening the popup.
+    captured->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    column->addWidget(captured);
+    column->addSpacing(12);
+
+    add_left(make_label(QStringLiteral("Patient Name (correct if wrong):"), ui_font(10, true),
+                        white, body));
+    column->addSpacing(2);
+    name_var = make_field(13, 36, 5, body);
+    name_var->setText(name);
+    column->addWidget(name_var);
+    column->addSpacing(12);
+
+    add_left(
+        make_label(QStringLiteral("Date of Birth (DD/MM/YYYY):"), ui_font(10, true), white, body));
+    column->addSpacing(2);
+    dob_var = make_field(13, 18, 5, body);
+    dob_var->setFixedWidth(dob_var->minimumWidth());
+    add_left(dob_var);
+    column->addSpacing(12);
+
+    add_left(make_label(QStringLiteral("Notes (optional - prints on label):"), ui_font(10, true),
+                        white, body));
+    column->addSpacing(2);
+    notes_var = make_field(12, 36, 4, body);
+    column->addWidget(notes_var);
+    column->addSpacing(14);
+
+    auto* buttons = new QWidget(body);
+    buttons->setStyleSheet(white);
+    auto* button_row = new QHBoxLayout(buttons);
+    button_row->setContentsMargins(0, 0, 0, 0);
+    button_row->setSpacing(0);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), buttons);
+    cancel->setFont(ui_font(10));
+    cancel->setStyleSheet(QStringLiteral("QPushButton { background: #e9ecef; color: #1a1a2e; "
+                                         "border: none; padding: 6px 14px; }"));
+    auto* print = new QPushButton(QStringLiteral("Print"), buttons);
+    print->setFont(ui_font(11, true));
+    print->setCursor(Qt::PointingHandCursor);
+    print->setStyleSheet(QStringLiteral("QPushButton { background: #0b5ed7; color: white; "
+                                        "border: none; padding: 6px 18px; }"));
+    for (QPushButton* b : {cancel, print}) {
+        b->setAutoDefault(false);
+    }
+    button_row->addStretch(1);
+    button_row->addSpacing(4);
+    button_row->addWidget(cancel);
+    button_row->addSpacing(4);
+    button_row->addSpacing(4);
+    button_row->addWidget(print);
+    button_row->addSpacing(4);
+    column->addWidget(buttons);
+
+    column->addStretch(1);
+    add_left(make_label(QStringLiteral("Press Enter to print. Esc to cancel."), ui_font(8),
+                        QStringLiteral("color: #888888; background: #ffffff;"), body));
+    outer->addWidget(body, 1);
+
+    // The window's own copy serves its buttons and keys while it lives.
+    auto* self = new QuickDOBPopup(*this);
+    QObject::connect(win, &QObject::destroyed, [self] { delete self; });
+    QObject::connect(print, &QPushButton::clicked, win, [self] { self->_do_print(); });
+    QObject::connect(cancel, &QPushButton::clicked, win, [self] { self->close(); });
+    for (QLineEdit* field : {name_var.data(), dob_var.data(), notes_var.data()}) {
+        QObject::connect(field, &QLineEdit::returnPressed, win, [self] { self->_do_print(); });
+    }
+
+    // Centred on the screen once the layout has settled (without running the event loop,
+    // which could start another capture half-way through this one).
+    outer->activate();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize size = screen->size();
+        win->move(int(std::floor((size.width() - WIDTH) / 2.0)),
+                  int(std::floor((size.height() - HEIGHT) / 2.0)));
+    }
+
+    win->show();
+    win->raise();
+    win->activateWindow();
+    // Above every program only for a moment: long enough to come up over the clinical
+    // software the hotkey was pressed in.
+    QTimer::singleShot(100, win, [w = win] {
+        w->overrideWindowFlags(w->windowFlags() & ~Qt::WindowStaysOnTopHint);
+        if (QWindow* handle = w->windowHandle()) {
+            handle->setFlags(handle->flags() & ~Qt::WindowStaysOnTopHint);
+        }
+    });
+
+    if (name.trimmed().isEmpty()) {
+        name_var->setFocus();
+    } else {
+        dob_var->setFocus();
+    }
+}
+
+void QuickDOBPopup::set_dob(const QString& dob) {
+    if (dob_var) {
+        dob_var->setText(dob);
+    }
+}
+
+void QuickDOBPopup::close() {
+    if (win) {
+        win->close();
+    }
+}
+
+void QuickDOBPopup::_do_print() {
+    if (!win) {
+        return;
+    }
+    const QString name = name_var->text().trimmed();
+    const QString dob = dob_var->text().trimmed();
+    const QString notes = notes_var->text().trimmed();
+    if (name.isEmpty()) {
+        dialogs_->warning(win, QStringLiteral("Missing name"),
+                          QStringLiteral("Please enter the patient name."));
+        return;
+    }
+    if (dob.isEmpty()) {
+        dialogs_->warning(win, QStringLiteral("Missing DOB"),
+                          QStringLiteral("Please enter the date of birth."));
+        return;
+    }
+    // The window (and the copy of this handle it keeps) may go while the print runs.
+    const PrintAction action = on_print;
+    win->close();
+    if (action) {
+        action(name, dob, notes);
+    }
+}
+
+} // namespace tw

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/platform.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QLineEdit;
+class QWidget;
+
+namespace tw {
+
+// The quick-label popup a hotkey capture ends in: the captured name and date of birth in
+// editable fields, a notes field, Print and Cancel. A QuickDOBPopup is a handle on its window;
+// the window keeps a copy of its own for its buttons and keys and is deleted when it closes.
+// Once the window is gone every member does nothing.
+class QuickDOBPopup {
+public:
+    // What Print hands on: name, date of birth and notes, each without surrounding blanks.
+    using PrintAction =
+        std::function<void(const QString& name, const QString& dob, const QString& notes)>;
+
+    // Builds and shows the popup over `parent` with `name` (may be empty) and the captured
+    // window `title`; returns at once, the popup lives on in the event loop.
+    QuickDOBPopup(QWidget* parent, const QString& name, const QString& title, PrintAction on_print,
+                  std::shared_ptr<platform::Dialogs> dialogs);
+
+    // Puts a date of birth into the date field; the focus stays where it is.
+    void set_dob(const QString& dob);
+    // The print action: checks the fields, then closes the popup and calls on_print.
+    void _do_print();
+    // Closes the popup without printing.
+    void close();
+
+    // The captured title as the popup shows it: the first 80 characters, or "(empty title)".
+    static QString shown_title(const QString& title);
+
+    PrintAction on_print;
+    QPointer<QWidget> win;
+    QPointer<QLineEdit> name_var;
+    QPointer<QLineEdit> dob_var;
+    QPointer<QLineEdit> notes_var;
+
+private:
+    std::shared_ptr<platform::Dialogs> dialogs_;
+};
+
+} // namespace tw

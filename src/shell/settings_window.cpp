@@ -1,0 +1,301 @@
+#include "shell/settings_window.h"
+
+#include "printer/printer_link.h"
+
+#include <QComboBox>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <optional>
+
+namespace tw {
+
+const QStringList HOTKEY_CHOICES = {
+    QStringLiteral("Ctrl+F12"),   QStringLiteral("Ctrl+Shift+L"), QStringLiteral("Ctrl+Shift+P"),
+    QStringLiteral("F9"),         QStringLiteral("F11"),          QStringLiteral("Pause"),
+    QStringLiteral("ScrollLock"), QStringLiteral("Ctrl+Alt+L"),   QStringLiteral("F12"),
+};
+
+namespace {
+
+const QString BODY_BG = QStringLiteral("#f4f6f9");
+const QString NOTE_STYLE = QStringLiteral("color: #666666; background: #f4f6f9;");
+
+QFont ui_font(int points, bool bold = false) {
+    QFont f(QStringLiteral("Segoe UI"), points);
+    f.setBold(bold);
+    return f;
+}
+
+QLabel* make_label(const QString& text, const QFont& font, const QString& style, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setStyleSheet(style);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QLabel* section_label(const QString& text, QWidget* parent) {
+    return make_label(text, ui_font(11, true), QStringLiteral("background: #f4f6f9;"), parent);
+}
+
+QLineEdit* make_field(int points, int chars, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setFont(ui_font(points));
+    const QFontMetrics fm(field->font());
+    field->setFixedWidth(fm.horizontalAdvance(QLatin1Char('0')) * chars + 12);
+    return field;
+}
+
+QComboBox* make_combo(const QFont& font, int chars, QWidget* parent) {
+    auto* combo = new QComboBox(parent);
+    combo->setEditable(true);
+    combo->setFont(font);
+    // What is typed is kept exactly: no completion from the choices (which would turn COM1
+    // into COM10, or auto into Auto and ctrl+f12 into Ctrl+F12 when the field is left), and
+    // Enter does not add it to the choices.
+    combo->setCompleter(nullptr);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setMinimumContentsLength(chars);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    return combo;
+}
+
+// A tape size as typed: a whole decimal number with an optional sign and blanks around it.
+// Numbers beyond what the program can hold count as not whole numbers.
+std::optional<int> whole_number(const QString& text) {
+    static const QRegularExpression whole(QStringLiteral("^([+-]?)([0-9]+)$"));
+    const auto m = whole.match(text.trimmed());
+    if (!m.hasMatch()) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const int n = (m.captured(1) + m.captured(2)).toInt(&ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return n;
+}
+
+} // namespace
+
+SettingsWindow::SettingsWindow(QWidget* parent, const Settings& record, SaveAction save_action,
+                               platform::Platform platform)
+    : settings(record), on_save(std::move(save_action)), platform_(std::move(platform)) {
+    // A dialog-type child is kept above the main window; the modality takes the program's
+    // input while it is open.
+    win = new QWidget(parent, Qt::Dialog);
+    win->setAttribute(Qt::WA_DeleteOnClose);
+    win->setWindowModality(Qt::ApplicationModal);
+    win->setWindowTitle(QStringLiteral("Settings"));
+    win->resize(520, 520);
+    win->setObjectName(QStringLiteral("settings_window"));
+    win->setStyleSheet(QStringLiteral("#settings_window { background: #f4f6f9; }"));
+    win->setAttribute(Qt::WA_StyledBackground, true);
+
+    auto* body = new QVBoxLayout(win);
+    body->setContentsMargins(20, 20, 20, 20);
+    body->setSpacing(0);
+    auto add_left = [&](QWidget* w) {
+        body->addWidget(w, 0, Qt::AlignLeft);
+    };
+
+    // Port.
+    add_left(section_label(QStringLiteral("Printer COM port"), win));
+    body->addSpacing(2);
+    auto* port_row = new QHBoxLayout();
+    port_row->setSpacing(0);
+    com_combo = make_combo(QFont(), 10, win);
+    com_combo->setObjectName(QStringLiteral("com_combo"));
+    com_var = com_combo->lineEdit();
+    com_combo->addItems(_port_choices());
+    com_combo->setCurrentText(setting_text(settings, "com_port", QStringLiteral("Auto")));
+    auto* refresh = new QPushButton(QStringLiteral("Refresh"), win);
+    refresh->setFont(ui_font(9));
+    refresh->setAutoDefault(false);
+    port_row->addWidget(com_combo);
+    port_row->addSpacing(8);
+    port_row->addWidget(refresh);
+    port_row->addSpacing(8);
+    port_row->addStretch(1);
+    body->addLayout(port_row);
+    body->addSpacing(4);
+    port_info = make_label(_port_info(), ui_font(8), NOTE_STYLE, win);
+    port_info->setObjectName(QStringLiteral("port_info"));
+    port_info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    add_left(port_info);
+    body->addSpacing(14);
+
+    // Tape size.
+    add_left(section_label(QStringLiteral("Tape size (mm)"), win));
+    body->addSpacing(2);
+    auto* tape_row = new QHBoxLayout();
+    tape_row->setSpacing(0);
+    tape_w_var = make_field(11, 6, win);
+    tape_w_var->setText(setting_text(settings, "tape_width", QStringLiteral("50")));
+    tape_h_var = make_field(11, 6, win);
+    tape_h_var->setText(setting_text(settings, "tape_height", QStringLiteral("30")));
+    tape_row->addWidget(tape_w_var);
+    tape_row->addWidget(
+        make_label(QStringLiteral(" x "), QFont(), QStringLiteral("background: #f4f6f9;"), win));
+    tape_row->addWidget(tape_h_var);
+    tape_row->addSpacing(8);
+    tape_row->addWidget(make_label(QStringLiteral(" mm  (standard NIIMBOT B1: 50 x 30)"),
+                                   ui_font(9), NOTE_STYLE, win));
+    tape_row->addSpacing(8);
+    tape_row->addStretch(1);
+    body->addLayout(tape_row);
+    body->addSpacing(14);
+
+    // Clinic name.
+    add_left(section_label(QStringLiteral("Clinic name (optional, prints on label)"), win));
+    body->addSpacing(2);
+    clinic_var = make_field(11, 40, win);
+    clinic_var->setText(setting_text(settings, "clinic_name", QString()));
+    add_left(clinic_var);
+    body->addSpacing(14);
+
+    // Hotkey.
+    add_left(section_label(QStringLiteral("Print hotkey (used in clinical software)"), win));
+    body->addSpacing(2);
+    hotkey_combo = make_combo(ui_font(11), 20, win);
+    hotkey_combo->setObjectName(QStringLiteral("hotkey_combo"));
+    hotkey_var = hotkey_combo->lineEdit();
+    hotkey_combo->addItems(HOTKEY_CHOICES);
+    hotkey_combo->setCurrentText(setting_text(settings, "hotkey", QStringLiteral("Ctrl+F12")));
+    add_left(hotkey_combo);
+    body->addSpacing(4);
+    add_left(make_label(QStringLiteral("Tip: 'Ctrl+F12' avoids Best Practice's F12=MIMS conflict."),
+                        ui_font(8), NOTE_STYLE, win));
+    body->addSpacing(14);
+
+    // Buttons.
+    body->addSpacing(10);
+    auto* button_row = new QHBoxLayout();
+    button_row->setSpacing(0);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), win);
+    cancel->setFont(ui_font(10));
+    cancel->setStyleSheet(
+        QStringLiteral("QPushButton { background: #e9ecef; border: none; padding: 6px 20px; }"));
+    auto* save = new QPushButton(QStringLiteral("Save"), win);
+    save->setFont(ui_font(10, true));
+    save->setCursor(Qt::PointingHandCursor);
+    save->setStyleSheet(QStringLiteral("QPushButton { background: #0b5ed7; color: white; "
+                                       "border: none; padding: 6px 20px; }"));
+    for (QPushButton* b : {cancel, save}) {
+        b->setAutoDefault(false);
+    }
+    button_row->addStretch(1);
+    button_row->addSpacing(4);
+    button_row->addWidget(cancel);
+    button_row->addSpacing(4);
+    button_row->addSpacing(4);
+    button_row->addWidget(save);
+    button_row->addSpacing(4);
+    body->addLayout(button_row);
+    body->addSpacing(10);
+    body->addStretch(1);
+
+    // The window's own copy serves its buttons while it lives.
+    auto* self = new SettingsWindow(*this);
+    QObject::connect(win, &QObject::destroyed, [self] { delete self; });
+    QObject::connect(refresh, &QPushButton::clicked, win, [self] { self->_refresh_ports(); });
+    QObject::connect(save, &QPushButton::clicked, win, [self] { self->_save(); });
+    QObject::connect(cancel, &QPushButton::clicked, win, [w = win] { w->close(); });
+
+    win->show();
+    win->raise();
+    win->activateWindow();
+}
+
+QStringList SettingsWindow::_port_choices() {
+    QStringList choices = {QStringLiteral("Auto")};
+    const auto ports = printer::list_com_ports(*platform_.serial_ports);
+    if (ports.isEmpty()) {
+        choices << QStringLiteral("COM1") << QStringLiteral("COM2") << QStringLiteral("COM3")
+                << QStringLiteral("COM4") << QStringLiteral("COM5");
+    }
+    for (const printer::ComPort& p : ports) {
+        choices.append(p.device);
+    }
+    return choices;
+}
+
+QString SettingsWindow::_port_info() {
+    QStringList lines = {QStringLiteral("'Auto' finds the NIIMBOT for you (recommended)."),
+                         QStringLiteral("Available ports:")};
+    const auto ranked = printer::rank_niimbot_ports(*platform_.serial_ports);
+    if (!ranked.isEmpty()) {
+        for (qsizetype i = 0; i < ranked.size(); ++i) {
+            QString line = QStringLiteral("  ") + ranked[i].device + QStringLiteral(": ") +
+                           ranked[i].description;
+            if (i == 0) {
+                line += QStringLiteral("   <- likely NIIMBOT");
+            }
+            lines.append(line);
+        }
+    } else if (const auto ports = printer::list_com_ports(*platform_.serial_ports);
+               !ports.isEmpty()) {
+        for (const printer::ComPort& p : ports) {
+            lines.append(QStringLiteral("  ") + p.device + QStringLiteral(": ") + p.description);
+        }
+    } else {
+        lines.append(QStringLiteral("  (No serial ports detected)"));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void SettingsWindow::_refresh_ports() {
+    if (!com_combo) {
+        return;
+    }
+    const QString typed = com_combo->currentText();
+    com_combo->clear();
+    com_combo->addItems(_port_choices());
+    com_combo->setCurrentText(typed);
+}
+
+void SettingsWindow::_save() {
+    if (!win) {
+        return;
+    }
+    const auto width = whole_number(tape_w_var->text());
+    const auto height = whole_number(tape_h_var->text());
+    if (!width || !height) {
+        platform_.dialogs->error(win, QStringLiteral("Invalid size"),
+                                 QStringLiteral("Tape width and height must be numbers."));
+        return;
+    }
+    QString port = com_combo->currentText().trimmed();
+    if (port.isEmpty()) {
+        port = QStringLiteral("COM3");
+    }
+    QString hotkey = hotkey_combo->currentText().trimmed();
+    if (hotkey.isEmpty()) {
+        hotkey = QStringLiteral("Ctrl+F12");
+    }
+    Settings record = Settings::object();
+    record["com_port"] = port.toStdString();
+    record["tape_width"] = *width;
+    record["tape_height"] = *height;
+    record["clinic_name"] = clinic_var->text().trimmed().toStdString();
+    record["hotkey"] = hotkey.toStdString();
+
+    // The window (and the copy of this handle it keeps) stays until the save has returned.
+    QPointer<QWidget> window = win;
+    const SaveAction action = on_save;
+    if (action) {
+        action(record);
+    }
+    if (window) {
+        window->close();
+    }
+}
+
+} // namespace tw

@@ -1,0 +1,41 @@
+#include "platform/ocr_screen.h"
+#include "platform/patient_window.h"
+#include "platform/platform.h"
+#include "platform/tesseract_ocr.h"
+
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+namespace tw::platform {
+namespace {
+
+// A window of patient details on a virtual X display, captured through the platform's screen
+// capture by its rectangle and read back by Tesseract.
+TEST(ScreenOcrTest, AShownWindowIsGrabbedByItsRectangleAndRead) {
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
+        << "run on an X display (xvfb-run)";
+    const auto window = testing::show_patient_window(QSize(900, 560), 10);
+    ASSERT_TRUE(testing::wait_until_drawn(*window));
+
+    const QRect g = window->geometry();
+    const WindowRect box{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+    Platform platform = make_real_platform();
+    ASSERT_TRUE(platform.screen->available());
+    const QImage shot = platform.screen->grab(box);
+    EXPECT_EQ(shot.size(), g.size());
+
+    TesseractOcr ocr;
+    const QStringList lines =
+        testing::text_lines(ocr.recognise_text(testing::enlarged_pixels(shot)));
+    SCOPED_TRACE(lines.join(QLatin1String(" | ")).toStdString());
+    EXPECT_TRUE(lines.contains(QStringLiteral("Zedmed Clinical")));
+    const qsizetype name = lines.indexOf(QStringLiteral("SAMPLE, Olivia Grace"));
+    ASSERT_GE(name, 0);
+    ASSERT_LT(name + 1, lines.size());
+    EXPECT_TRUE(lines[name + 1].startsWith(QStringLiteral("DOB: 12/03/1980")))
+        << lines[name + 1].toStdString();
+}
+
+} // namespace
+} // namespace tw::platform

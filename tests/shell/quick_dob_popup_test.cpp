@@ -1,0 +1,313 @@
+// The quick-label popup on its own: layout facts, focus, keys, the checks before printing.
+#include "shell/quick_dob_popup.h"
+
+#include "common/startup.h"
+#include "fakes/fake_platform.h"
+#include "fakes/temp_app_dir.h"
+#include "shell/app.h"
+#include "shell/main_window.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tw {
+namespace {
+
+void press_key(QWidget* w, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+void run_events_for(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Lets windows that closed themselves be deleted.
+void flush_deletes() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+struct Printed {
+    QString name, dob, notes;
+    friend bool operator==(const Printed&, const Printed&) = default;
+};
+
+class QuickPopupTest : public ::testing::Test {
+protected:
+    void SetUp() override { root.show(); }
+    void TearDown() override {
+        for (QWidget* w : root.findChildren<QWidget*>()) {
+            if (w->isWindow()) {
+                w->close();
+            }
+        }
+        flush_deletes();
+    }
+
+    QuickDOBPopup open(const QString& name, const QString& title = QStringLiteral("Some window")) {
+        return QuickDOBPopup(
+            &root, name, title,
+            [this](const QString& n, const QString& d, const QString& notes) {
+                printed.push_back({n, d, notes});
+            },
+            fake.dialogs);
+    }
+
+    QString captured_text(const QuickDOBPopup& popup) {
+        auto* label = popup.win->findChild<QLabel*>(QStringLiteral("captured_title"));
+        return label ? label->text() : QStringLiteral("<no label>");
+    }
+
+    fakes::FakePlatform fake;
+    QWidget root;
+    std::vector<Printed> printed;
+};
+
+TEST_F(QuickPopupTest, WindowIsATransientModalPopupCentredOnTheScreen) {
+    QuickDOBPopup popup = open(QStringLiteral("Olivia Grace Sample"));
+    QWidget* win = popup.win;
+    ASSERT_TRUE(win);
+    EXPECT_EQ(win->windowTitle(), "Quick label - check details");
+    EXPECT_EQ(win->size(), QSize(520, 480));
+    EXPECT_TRUE(win->isVisible());
+    EXPECT_EQ(win->parentWidget(), &root) << "a child window of the main window";
+    EXPECT_TRUE(win->isWindow());
+    ASSERT_TRUE(win->windowHandle());
+    EXPECT_EQ(win->windowHandle()->transientParent(), root.windowHandle()) << "kept above it";
+    EXPECT_EQ(win->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), win);
+
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    EXPECT_EQ(win->pos(), QPoint((screen.width() - 520) / 2, (screen.height() - 480) / 2));
+
+    // Topmost at first, and no longer 100 ms later.
+    EXPECT_TRUE(win->windowFlags() & Qt::WindowStaysOnTopHint);
+    ASSERT_TRUE(win->windowHandle());
+    EXPECT_TRUE(win->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+    run_events_for(250);
+    ASSERT_TRUE(popup.win);
+    EXPECT_FALSE(win->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(win->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(win->isVisible()) << "clearing topmost leaves the popup up";
+}
+
+TEST_F(QuickPopupTest, TopmostTimerAfterCloseDoesNothing) {
+    QuickDOBPopup popup = open(QStringLiteral("Olivia Grace Sample"));
+    popup.close();
+    flush_deletes();
+    EXPECT_FALSE(popup.win);
+    run_events_for(200); // the 100 ms timer went with the window
+    popup.set_dob(QStringLiteral("01/01/2000"));
+    popup._do_print();
+    EXPECT_TRUE(printed.empty());
+}
+
+TEST_F(QuickPopupTest, CapturedTitleShownCutOrMarkedEmpty) {
+    const QString g_clef = QString::fromUcs4(U"\U0001D11E"); // two UTF-16 units, one character
+    const QString hundred = QString(100, QLatin1Char('x'));
+    const QString wide = QString(79, QLatin1Char('a')) + g_clef + QStringLiteral("bcd");
+    struct Case {
+        QString title;
+        QString shown;
+    } cases[] = {
+        {QString(), QStringLiteral("(empty title)")},
+        {QStringLiteral("Best Practice - SAMPLE, Olivia"),
+         QStringLiteral("Best Practice - SAMPLE, Olivia")},
+        {hundred, hundred.left(80)},
+        {QString(80, QLatin1Char('y')), QString(80, QLatin1Char('y'))},
+        {wide, QString(79, QLatin1Char('a')) + g_clef},
+        {QStringLiteral("<b>not bold</b>"), QStringLiteral("<b>not bold</b>")},
+    };
+    for (const Case& c : cases) {
+        QuickDOBPopup popup = open(QString(), c.title);
+        EXPECT_EQ(captured_text(popup), c.shown) << c.title.toStdString();
+        auto* label = popup.win->findChild<QLabel*>(QStringLiteral("captured_title"));
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_EQ(popup.win->size(), QSize(520, 480)) << "a long title does not widen the popup";
+        popup.close();
+    }
+}
+
+TEST_F(QuickPopupTest, FocusOnDateWhenANameCameInElseOnName) {
+    QuickDOBPopup with_name = open(QStringLiteral("Olivia Grace Sample"));
+    EXPECT_EQ(with_name.name_var->text(), "Olivia Grace Sample");
+    EXPECT_TRUE(with_name.dob_var->text().isEmpty());
+    EXPECT_TRUE(with_name.notes_var->text().isEmpty());
+    EXPECT_EQ(with_name.win->focusWidget(), with_name.dob_var.data());
+    // The date put in afterwards does not move the focus.
+    with_name.set_dob(QStringLiteral("12/03/1980"));
+    EXPECT_EQ(with_name.dob_var->text(), "12/03/1980");
+    EXPECT_EQ(with_name.win->focusWidget(), with_name.dob_var.data());
+    with_name.close();
+
+    QuickDOBPopup without = open(QString());
+    EXPECT_EQ(without.win->focusWidget(), without.name_var.data());
+    without.set_dob(QStringLiteral("12/03/1980"));
+    EXPECT_EQ(without.win->focusWidget(), without.name_var.data());
+}
+
+TEST_F(QuickPopupTest, EnterInAnyFieldPrintsTrimmedValuesThenCloses) {
+    for (int field = 0; field < 3; ++field) {
+        printed.clear();
+        QuickDOBPopup popup = open(QStringLiteral("  Olivia Grace Sample "));
+        popup.set_dob(QStringLiteral(" 12-03-80 "));
+        popup.notes_var->setText(QStringLiteral("  fasting  "));
+        QLineEdit* fields[] = {popup.name_var, popup.dob_var, popup.notes_var};
+        press_key(fields[field], Qt::Key_Return);
+        ASSERT_EQ(printed.size(), 1u) << "field " << field;
+        EXPECT_EQ(printed[0], (Printed{"Olivia Grace Sample", "12-03-80", "fasting"}));
+        EXPECT_TRUE(fake.dialogs->shown.empty());
+        ASSERT_TRUE(popup.win);
+        EXPECT_FALSE(popup.win->isVisible()) << "closed before the print runs";
+        flush_deletes();
+        EXPECT_FALSE(popup.win);
+    }
+}
+
+TEST_F(QuickPopupTest, PrintButtonPrintsAndNotesMayBeEmpty) {
+    QuickDOBPopup popup = open(QStringLiteral("Sam O'Neil"));
+    popup.set_dob(QStringLiteral("01/02/1990"));
+    auto buttons = popup.win->findChildren<QPushButton*>();
+    auto it = std::find_if(buttons.begin(), buttons.end(),
+                           [](QPushButton* b) { return b->text() == "Print"; });
+    ASSERT_NE(it, buttons.end());
+    (*it)->click();
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0], (Printed{"Sam O'Neil", "01/02/1990", ""}));
+}
+
+TEST_F(QuickPopupTest, EscCancelAndCloseButtonCloseWithoutPrinting) {
+    enum How { EscInName, EscInDate, EscInNotes, EscOnWindow, CancelButton, WindowClose };
+    for (How how : {EscInName, EscInDate, EscInNotes, EscOnWindow, CancelButton, WindowClose}) {
+        QuickDOBPopup popup = open(QStringLiteral("Olivia Grace Sample"));
+        popup.set_dob(QStringLiteral("12/03/1980"));
+        switch (how) {
+        case EscInName:
+            press_key(popup.name_var, Qt::Key_Escape);
+            break;
+        case EscInDate:
+            press_key(popup.dob_var, Qt::Key_Escape);
+            break;
+        case EscInNotes:
+            press_key(popup.notes_var, Qt::Key_Escape);
+            break;
+        case EscOnWindow:
+            press_key(popup.win, Qt::Key_Escape);
+            break;
+        case CancelButton:
+            for (QPushButton* b : popup.win->findChildren<QPushButton*>()) {
+                if (b->text() == "Cancel") {
+                    b->click();
+                }
+            }
+            break;
+        case WindowClose:
+            popup.win->close();
+            break;
+        }
+        ASSERT_TRUE(popup.win);
+        EXPECT_FALSE(popup.win->isVisible()) << "case " << how;
+        flush_deletes();
+        EXPECT_FALSE(popup.win) << "case " << how;
+    }
+    EXPECT_TRUE(printed.empty());
+    EXPECT_TRUE(fake.dialogs->shown.empty());
+}
+
+TEST_F(QuickPopupTest, MissingNameIsCheckedBeforeMissingDate) {
+    struct Case {
+        QString name, dob;
+        QString title, text;
+    } cases[] = {
+        {"", "", "Missing name", "Please enter the patient name."},
+        {"   ", "12/03/1980", "Missing name", "Please enter the patient name."},
+        {"Olivia Grace Sample", "", "Missing DOB", "Please enter the date of birth."},
+        {"Olivia Grace Sample", " \t ", "Missing DOB", "Please enter the date of birth."},
+    };
+    for (const Case& c : cases) {
+        fake.dialogs->shown.clear();
+        QuickDOBPopup popup = open(QString());
+        popup.name_var->setText(c.name);
+        popup.dob_var->setText(c.dob);
+        press_key(popup.name_var, Qt::Key_Return);
+        ASSERT_EQ(fake.dialogs->shown.size(), 1u) << c.name.toStdString();
+        EXPECT_EQ(fake.dialogs->shown[0].kind, "warning");
+        EXPECT_EQ(fake.dialogs->shown[0].title, c.title);
+        EXPECT_EQ(fake.dialogs->shown[0].text, c.text);
+        // The popup stays open with what was typed.
+        ASSERT_TRUE(popup.win);
+        EXPECT_TRUE(popup.win->isVisible());
+        EXPECT_EQ(popup.name_var->text(), c.name);
+        EXPECT_EQ(popup.dob_var->text(), c.dob);
+        popup.close();
+    }
+    EXPECT_TRUE(printed.empty());
+}
+
+TEST_F(QuickPopupTest, ASecondPopupOpensOverTheFirstAndTakesTheInput) {
+    QuickDOBPopup first = open(QStringLiteral("First Patient"), QStringLiteral("one"));
+    QuickDOBPopup second = open(QStringLiteral("Second Patient"), QStringLiteral("two"));
+    EXPECT_TRUE(first.win->isVisible());
+    EXPECT_TRUE(second.win->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), second.win.data());
+
+    // Each prints its own patient.
+    second.set_dob(QStringLiteral("02/02/2002"));
+    press_key(second.dob_var, Qt::Key_Return);
+    first.set_dob(QStringLiteral("01/01/2001"));
+    press_key(first.dob_var, Qt::Key_Return);
+    ASSERT_EQ(printed.size(), 2u);
+    EXPECT_EQ(printed[0].name, "Second Patient");
+    EXPECT_EQ(printed[1].name, "First Patient");
+}
+
+// Through App: the popup's print action is _print with the source "hotkey", and closing the
+// main window takes an open popup with it.
+class AppPopupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        IMAGING_AVAILABLE = SERIAL_AVAILABLE = THERMLINK_AVAILABLE = true;
+        F12_AVAILABLE = false;
+        app = std::make_unique<App>(&root, fake.platform());
+        root.set_close_handler([a = app.get()] { a->_on_close(); });
+        root.show();
+    }
+
+    fakes::TempAppDir dir;
+    fakes::FakePlatform fake;
+    MainWindow root;
+    std::unique_ptr<App> app;
+};
+
+TEST_F(AppPopupTest, ClosingTheMainWindowClosesThePopupWithoutPrinting) {
+    QuickDOBPopup popup = app->_open_quick_popup(QStringLiteral("Olivia Grace Sample"),
+                                                 QStringLiteral("Best Practice"));
+    popup.set_dob(QStringLiteral("12/03/1980"));
+    ASSERT_TRUE(popup.win);
+    EXPECT_EQ(popup.win->parentWidget(), &root);
+    root.close();
+    flush_deletes();
+    EXPECT_FALSE(popup.win);
+    EXPECT_FALSE(QFile::exists(AUDIT_FILE)) << "nothing was printed or recorded";
+    EXPECT_EQ(app->print_count, 0);
+}
+
+} // namespace
+} // namespace tw

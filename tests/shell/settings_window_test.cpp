@@ -1,0 +1,370 @@
+// The settings window over the fake platform: port choices and lines, Refresh, Save's checks
+// and record, and what App does with a saved record.
+#include "shell/settings_window.h"
+
+#include "common/startup.h"
+#include "fakes/diag_capture.h"
+#include "fakes/fake_platform.h"
+#include "fakes/files.h"
+#include "fakes/temp_app_dir.h"
+#include "shell/app.h"
+#include "shell/main_window.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace tw {
+namespace {
+
+using fakes::read_file;
+using fakes::write_file;
+
+platform::SerialPortRecord port(const QString& device, const QString& description,
+                                std::optional<int> vid = std::nullopt) {
+    platform::SerialPortRecord r;
+    r.device = device;
+    r.description = description;
+    r.vid = vid;
+    r.hwid = vid ? QStringLiteral("USB VID:PID=%1:0001").arg(*vid, 4, 16, QLatin1Char('0'))
+                 : QStringLiteral("ACPI\\PNP0501");
+    return r;
+}
+
+QStringList choices(QComboBox* combo) {
+    QStringList out;
+    for (int i = 0; i < combo->count(); ++i) {
+        out.append(combo->itemText(i));
+    }
+    return out;
+}
+
+void flush_deletes() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QPushButton* button(QWidget* win, const QString& text) {
+    for (QPushButton* b : win->findChildren<QPushButton*>()) {
+        if (b->text() == text) {
+            return b;
+        }
+    }
+    ADD_FAILURE() << "no button " << text.toStdString();
+    return nullptr;
+}
+
+class SettingsWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        IMAGING_AVAILABLE = SERIAL_AVAILABLE = THERMLINK_AVAILABLE = true;
+        F12_AVAILABLE = true;
+    }
+    void TearDown() override { F12_AVAILABLE = false; }
+
+    // Listeners started since the main window's own, each one a restart.
+    int restarts() const { return int(fake.hotkeys->registrations.size()) - 1; }
+
+    void start(const QByteArray& settings_json = {}) {
+        if (!settings_json.isEmpty()) {
+            write_file(SETTINGS_FILE, settings_json);
+        }
+        app = std::make_unique<App>(&root, fake.platform());
+        root.show();
+    }
+
+    // A window on its own, saving into `saved`.
+    SettingsWindow open_alone(const Settings& record = DEFAULT_SETTINGS()) {
+        return SettingsWindow(
+            &root, record, [this](const Settings& s) { saved.push_back(s); }, fake.platform());
+    }
+
+    // The window the Settings button of the main window opens.
+    QWidget* open_from_app() {
+        button(&root, QStringLiteral("Settings"))->click();
+        QWidget* found = nullptr;
+        for (QWidget* w : root.findChildren<QWidget*>(QStringLiteral("settings_window"))) {
+            if (w->isVisible()) {
+                found = w;
+            }
+        }
+        return found;
+    }
+
+    static void set_fields(QWidget* win, const QString& com, const QString& w, const QString& h,
+                           const QString& clinic, const QString& hotkey) {
+        win->findChild<QComboBox*>(QStringLiteral("com_combo"))->setCurrentText(com);
+        auto edits = win->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(edits.size(), 3) << "width, height, clinic";
+        edits[0]->setText(w);
+        edits[1]->setText(h);
+        edits[2]->setText(clinic);
+        win->findChild<QComboBox*>(QStringLiteral("hotkey_combo"))->setCurrentText(hotkey);
+    }
+
+    fakes::TempAppDir dir;
+    fakes::FakePlatform fake;
+    MainWindow root;
+    std::unique_ptr<App> app;
+    std::vector<Settings> saved;
+};
+
+TEST_F(SettingsWindowTest, OpensModalWithTheRunningValues) {
+    start(R"({"com_port": "COM7", "tape_width": 62, "tape_height": "40",
+              "clinic_name": "Hill St Clinic", "hotkey": "F9"})");
+    QWidget* win = open_from_app();
+    ASSERT_TRUE(win);
+    EXPECT_EQ(win->windowTitle(), "Settings");
+    EXPECT_EQ(win->size(), QSize(520, 520));
+    EXPECT_EQ(win->parentWidget(), &root);
+    EXPECT_EQ(win->windowModality(), Qt::ApplicationModal);
+    ASSERT_TRUE(win->windowHandle());
+    EXPECT_EQ(win->windowHandle()->transientParent(), root.windowHandle());
+    EXPECT_EQ(win->findChild<QComboBox*>("com_combo")->currentText(), "COM7");
+    auto edits = win->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(edits.size(), 3);
+    EXPECT_EQ(edits[0]->text(), "62");
+    EXPECT_EQ(edits[1]->text(), "40");
+    EXPECT_EQ(edits[2]->text(), "Hill St Clinic");
+    auto* hotkey = win->findChild<QComboBox*>("hotkey_combo");
+    EXPECT_EQ(hotkey->currentText(), "F9");
+    EXPECT_EQ(choices(hotkey), (QStringList{"Ctrl+F12", "Ctrl+Shift+L", "Ctrl+Shift+P", "F9", "F11",
+                                            "Pause", "ScrollLock", "Ctrl+Alt+L", "F12"}));
+
+    // Cancel changes nothing.
+    set_fields(win, "COM9", "10", "10", "x", "F11");
+    button(win, "Cancel")->click();
+    flush_deletes();
+    EXPECT_EQ(app->settings["hotkey"], "F9");
+    EXPECT_TRUE(fake.dialogs->shown.empty());
+    EXPECT_EQ(restarts(), 0);
+}
+
+TEST_F(SettingsWindowTest, NoPortsGivesCom1ToCom5AndTheNoPortsLine) {
+    start();
+    SettingsWindow w = open_alone();
+    EXPECT_EQ(choices(w.com_combo), (QStringList{"Auto", "COM1", "COM2", "COM3", "COM4", "COM5"}));
+    EXPECT_EQ(w.com_combo->currentText(), "Auto");
+    EXPECT_EQ(w.port_info->text(), "'Auto' finds the NIIMBOT for you (recommended).\n"
+                                   "Available ports:\n"
+                                   "  (No serial ports detected)");
+}
+
+TEST_F(SettingsWindowTest, OnlyTheBestRankedPortIsMarked) {
+    start();
+    fake.serial_ports->ports = {port("COM1", "Communications Port"),
+                                port("COM4", "USB-SERIAL CH340"), port("COM6", "NIIMBOT B1")};
+    SettingsWindow w = open_alone();
+    EXPECT_EQ(choices(w.com_combo), (QStringList{"Auto", "COM1", "COM4", "COM6"}));
+    // The port the ranking leaves out is offered but not listed.
+    EXPECT_EQ(w.port_info->text(), "'Auto' finds the NIIMBOT for you (recommended).\n"
+                                   "Available ports:\n"
+                                   "  COM6: NIIMBOT B1   <- likely NIIMBOT\n"
+                                   "  COM4: USB-SERIAL CH340");
+}
+
+TEST_F(SettingsWindowTest, UnrankedPortsAreListedWithoutAMark) {
+    start();
+    fake.serial_ports->ports = {port("COM1", "Communications Port"),
+                                port("COM2", "Communications Port")};
+    SettingsWindow w = open_alone();
+    EXPECT_EQ(w.port_info->text(), "'Auto' finds the NIIMBOT for you (recommended).\n"
+                                   "Available ports:\n"
+                                   "  COM1: Communications Port\n"
+                                   "  COM2: Communications Port");
+}
+
+TEST_F(SettingsWindowTest, RefreshReplacesTheChoicesOnly) {
+    start();
+    SettingsWindow w = open_alone();
+    const QString info = w.port_info->text();
+    w.com_combo->setCurrentText(QStringLiteral("my port"));
+    fake.serial_ports->ports = {port("COM8", "NIIMBOT B1")};
+    button(w.win, "Refresh")->click();
+    EXPECT_EQ(choices(w.com_combo), (QStringList{"Auto", "COM8"}));
+    EXPECT_EQ(w.com_combo->currentText(), "my port") << "the typed text stays";
+    EXPECT_EQ(w.port_info->text(), info) << "the information is not rebuilt";
+}
+
+TEST_F(SettingsWindowTest, SaveBuildsTheRecordOfFiveKeys) {
+    start();
+    struct Case {
+        QString com, w, h, clinic, hotkey;
+        const char* expected; // the record as JSON text
+    } cases[] = {
+        {"", "50", "30", "", "Ctrl+F12",
+         R"({"com_port":"COM3","tape_width":50,"tape_height":30,"clinic_name":"","hotkey":"Ctrl+F12"})"},
+        {"  ", "50", "30", "", "",
+         R"({"com_port":"COM3","tape_width":50,"tape_height":30,"clinic_name":"","hotkey":"Ctrl+F12"})"},
+        {"auto", " 62 ", "+40", "  Hill St Clinic ", " F9 ",
+         R"({"com_port":"auto","tape_width":62,"tape_height":40,"clinic_name":"Hill St Clinic","hotkey":"F9"})"},
+        {" COM7 ", "0", "-5", "Café", "ctrl+f12",
+         R"({"com_port":"COM7","tape_width":0,"tape_height":-5,"clinic_name":"Café","hotkey":"ctrl+f12"})"},
+        {"/dev/pts/3", "0062", "-0", "", "Ctrl+Shift+L",
+         R"({"com_port":"/dev/pts/3","tape_width":62,"tape_height":0,"clinic_name":"","hotkey":"Ctrl+Shift+L"})"},
+    };
+    for (const Case& c : cases) {
+        saved.clear();
+        SettingsWindow w = open_alone();
+        set_fields(w.win, c.com, c.w, c.h, c.clinic, c.hotkey);
+        button(w.win, "Save")->click();
+        ASSERT_EQ(saved.size(), 1u) << c.expected;
+        EXPECT_EQ(saved[0].dump(), std::string(c.expected));
+        ASSERT_TRUE(w.win);
+        EXPECT_FALSE(w.win->isVisible()) << "closed after the save";
+        flush_deletes();
+    }
+    EXPECT_TRUE(fake.dialogs->shown.empty());
+}
+
+// Keys typed into a field one by one, then Enter.
+void type_into(QLineEdit* field, const QString& text) {
+    field->clear();
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &press);
+    }
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(field, &enter);
+}
+
+TEST_F(SettingsWindowTest, TypedTextIsSavedAsTypedNotCompletedOrMatchedToAChoice) {
+    start();
+    fake.serial_ports->ports = {port("COM1", "Communications Port"), port("COM10", "NIIMBOT B1")};
+    SettingsWindow w = open_alone();
+    type_into(w.com_var, "auto");
+    EXPECT_EQ(w.com_combo->currentText(), "auto");
+    type_into(w.hotkey_var, "ctrl+f12");
+    EXPECT_EQ(w.hotkey_combo->currentText(), "ctrl+f12");
+    button(w.win, "Save")->click();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0]["com_port"], "auto");
+    EXPECT_EQ(saved[0]["hotkey"], "ctrl+f12");
+
+    SettingsWindow again = open_alone();
+    type_into(again.com_var, "COM1");
+    EXPECT_EQ(again.com_combo->currentText(), "COM1") << "not completed to COM10";
+}
+
+TEST_F(SettingsWindowTest, TapeSizeThatIsNotAWholeNumberIsRefused) {
+    start();
+    const QString bad[] = {"50.5", "abc",  "",    "  ",          "5 0",
+                           "1e2",  "0x20", "+-3", "99999999999", "５０"};
+    for (const QString& value : bad) {
+        for (bool in_width : {true, false}) {
+            fake.dialogs->shown.clear();
+            saved.clear();
+            SettingsWindow w = open_alone();
+            set_fields(w.win, "Auto", in_width ? value : "50", in_width ? "30" : value, "", "F9");
+            button(w.win, "Save")->click();
+            EXPECT_TRUE(saved.empty()) << value.toStdString();
+            ASSERT_EQ(fake.dialogs->shown.size(), 1u) << value.toStdString();
+            EXPECT_EQ(fake.dialogs->shown[0].kind, "error");
+            EXPECT_EQ(fake.dialogs->shown[0].title, "Invalid size");
+            EXPECT_EQ(fake.dialogs->shown[0].text, "Tape width and height must be numbers.");
+            ASSERT_TRUE(w.win);
+            EXPECT_TRUE(w.win->isVisible()) << "the window stays open";
+            EXPECT_EQ((in_width ? w.tape_w_var : w.tape_h_var)->text(), value);
+            w.win->close();
+            flush_deletes();
+        }
+    }
+    EXPECT_FALSE(QFile::exists(SETTINGS_FILE));
+}
+
+TEST_F(SettingsWindowTest, SaveReplacesTheRunningRecordAndTheFileWhole) {
+    start(R"({"com_port": "Auto", "last_good_port": "COM4", "hotkey": "Ctrl+F12",
+              "window_pos": [1, 2]})");
+    QWidget* win = open_from_app();
+    ASSERT_TRUE(win);
+    set_fields(win, "COM5", "62", "40", "Café", "Ctrl+F12");
+    fakes::DiagCapture diag;
+    button(win, "Save")->click();
+
+    EXPECT_EQ(read_file(SETTINGS_FILE), "{\n"
+                                        "  \"com_port\": \"COM5\",\n"
+                                        "  \"tape_width\": 62,\n"
+                                        "  \"tape_height\": 40,\n"
+                                        "  \"clinic_name\": \"Caf\\u00e9\",\n"
+                                        "  \"hotkey\": \"Ctrl+F12\"\n"
+                                        "}");
+    EXPECT_EQ(
+        app->settings.dump(),
+        R"({"com_port":"COM5","tape_width":62,"tape_height":40,"clinic_name":"Café","hotkey":"Ctrl+F12"})");
+    ASSERT_EQ(fake.dialogs->shown.size(), 1u);
+    EXPECT_EQ(fake.dialogs->shown[0].kind, "information");
+    EXPECT_EQ(fake.dialogs->shown[0].title, "Saved");
+    EXPECT_EQ(fake.dialogs->shown[0].text, "Settings saved.");
+    EXPECT_EQ(restarts(), 0) << "the hotkey did not change";
+    EXPECT_TRUE(diag.lines.empty());
+    flush_deletes();
+    EXPECT_TRUE(root.findChildren<QWidget*>("settings_window").isEmpty());
+}
+
+TEST_F(SettingsWindowTest, ListenerRestartsWhenTheHotkeyTextDiffersInAnyWay) {
+    struct Case {
+        const char* before; // the hotkey member of the file; null for none
+        QString typed;
+        int restarts;
+    } cases[] = {
+        {"Ctrl+F12", "Ctrl+F12", 0},
+        {"Ctrl+F12", " Ctrl+F12  ", 0},
+        {"Ctrl+F12", "ctrl+f12", 1},
+        {"Ctrl+F12", "Ctrl + F12", 1},
+        {"Ctrl+F12", "F9", 1},
+        {"Ctrl+F12", "", 0},
+        {"F9", "", 1},
+        {nullptr, "Ctrl+F12", 0},
+        {nullptr, "Pause", 1},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(SETTINGS_FILE);
+        write_file(SETTINGS_FILE,
+                   c.before ? QByteArray(R"({"hotkey": ")") + c.before + "\"}" : "{}");
+        MainWindow main_window;
+        App case_app(&main_window, fake.platform());
+        if (!c.before) {
+            case_app.settings.erase("hotkey");
+        }
+        const std::size_t before = fake.hotkeys->registrations.size();
+        main_window.show();
+        case_app._open_settings();
+        auto wins = main_window.findChildren<QWidget*>(QStringLiteral("settings_window"));
+        ASSERT_EQ(wins.size(), 1);
+        set_fields(wins[0], "Auto", "50", "30", "", c.typed);
+        button(wins[0], "Save")->click();
+        EXPECT_EQ(int(fake.hotkeys->registrations.size() - before), c.restarts)
+            << (c.before ? c.before : "(no key)") << " -> '" << c.typed.toStdString() << "'";
+        flush_deletes();
+    }
+}
+
+TEST_F(SettingsWindowTest, UnwritableFileStillShowsSavedAndTheValuesApply) {
+    start();
+    write_file(dir.path() + "/not_a_folder", "x");
+    set_app_dir(dir.path() + "/not_a_folder/app");
+    QWidget* win = open_from_app();
+    ASSERT_TRUE(win);
+    set_fields(win, "COM9", "40", "20", "", "F11");
+    fakes::DiagCapture diag;
+    button(win, "Save")->click();
+    // The save's failure, then the listener for the new key.
+    ASSERT_EQ(diag.lines.size(), 2u);
+    EXPECT_EQ(diag.lines[0].rfind("Could not save settings: ", 0), 0u) << diag.lines[0];
+    EXPECT_EQ(diag.lines[1], "[F12 Hotkey] Registered F11 successfully");
+    ASSERT_EQ(fake.dialogs->shown.size(), 1u);
+    EXPECT_EQ(fake.dialogs->shown[0].title, "Saved");
+    EXPECT_EQ(app->settings["com_port"], "COM9");
+    EXPECT_EQ(app->settings["hotkey"], "F11");
+    EXPECT_EQ(restarts(), 1);
+}
+
+} // namespace
+} // namespace tw
