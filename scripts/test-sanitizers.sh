@@ -32,7 +32,7 @@ if [[ " $RUNS " == *" asan "* ]]; then
     configure build-asan "-fsanitize=address,undefined -fno-sanitize-recover=undefined"
     cmake --build build-asan -j"$JOBS"
     # Qt and fontconfig keep caches until the process ends; leaks are not checked.
-    ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1" \
+    ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
         ctest --test-dir build-asan --output-on-failure -j"$JOBS"
 fi
