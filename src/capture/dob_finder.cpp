@@ -1,5 +1,6 @@
 #include "capture/dob_finder.h"
 
+#include "capture/patterns.h"
 #include "common/diagnostics.h"
 #include "common/startup.h"
 #include "common/text.h"
@@ -9,28 +10,6 @@
 namespace tw::capture {
 
 namespace {
-
-QRegularExpression compiled(std::string_view pattern, bool case_insensitive = false) {
-    QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
-    if (case_insensitive) {
-        options |= QRegularExpression::CaseInsensitiveOption;
-    }
-    QRegularExpression re(QString::fromLatin1(pattern.data(), qsizetype(pattern.size())), options);
-    re.optimize();
-    return re;
-}
-
-QRegularExpression compiled_whole(std::string_view pattern, bool case_insensitive) {
-    QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
-    if (case_insensitive) {
-        options |= QRegularExpression::CaseInsensitiveOption;
-    }
-    QRegularExpression re(QRegularExpression::anchoredPattern(
-                              QString::fromLatin1(pattern.data(), qsizetype(pattern.size()))),
-                          options);
-    re.optimize();
-    return re;
-}
 
 bool searches(const QRegularExpression& re, const QString& text) {
     return re.match(text).hasMatch();
@@ -106,11 +85,11 @@ QStringList text_list(const std::vector<std::string>& texts) {
 
 } // namespace
 
-const QRegularExpression _DOB_DATE_RX = compiled(_DOB_DATE_RX_TEXT);
-const QRegularExpression _DOB_LABEL_RX = compiled(_DOB_LABEL_RX_TEXT, true);
-const QRegularExpression _DOB_LABEL_ONLY_RX = compiled_whole(_DOB_LABEL_ONLY_RX_TEXT, true);
-const QRegularExpression _ACCELERATOR_RX = compiled(_ACCELERATOR_RX_TEXT);
-const QRegularExpression _DATE_SEPARATOR_RX = compiled(_DATE_SEPARATOR_RX_TEXT);
+const QRegularExpression _DOB_DATE_RX = compiled_pattern(_DOB_DATE_RX_TEXT);
+const QRegularExpression _DOB_LABEL_RX = compiled_pattern(_DOB_LABEL_RX_TEXT, true);
+const QRegularExpression _DOB_LABEL_ONLY_RX = compiled_whole_pattern(_DOB_LABEL_ONLY_RX_TEXT, true);
+const QRegularExpression _ACCELERATOR_RX = compiled_pattern(_ACCELERATOR_RX_TEXT);
+const QRegularExpression _DATE_SEPARATOR_RX = compiled_pattern(_DATE_SEPARATOR_RX_TEXT);
 
 std::optional<QString> _normalise_date(const QString& raw) {
     if (raw.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "capture/title_parser.h"
 
+#include "capture/patterns.h"
+
 #include "common/text.h"
 
 #include <QLatin1String>
@@ -19,26 +21,11 @@ QLatin1String latin1_view(std::string_view text) {
     return QLatin1String(text.data(), qsizetype(text.size()));
 }
 
-// Compiles a pattern at once, so that matching later only reads the compiled form.
-QRegularExpression compiled_text(const QString& pattern, bool case_insensitive = false) {
-    QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
-    if (case_insensitive) {
-        options |= QRegularExpression::CaseInsensitiveOption;
-    }
-    QRegularExpression re(pattern, options);
-    re.optimize();
-    return re;
-}
-
-QRegularExpression compiled(std::string_view pattern, bool case_insensitive = false) {
-    return compiled_text(latin1(pattern), case_insensitive);
-}
-
 } // namespace
 
-const QRegularExpression DOB_PATTERN = compiled(DOB_PATTERN_TEXT);
-const QRegularExpression NAME_PATTERN_COMMA_CAPS = compiled(NAME_PATTERN_COMMA_CAPS_TEXT);
-const QRegularExpression NAME_PATTERN_COMMA_MIXED = compiled(NAME_PATTERN_COMMA_MIXED_TEXT);
+const QRegularExpression DOB_PATTERN = compiled_pattern(DOB_PATTERN_TEXT);
+const QRegularExpression NAME_PATTERN_COMMA_CAPS = compiled_pattern(NAME_PATTERN_COMMA_CAPS_TEXT);
+const QRegularExpression NAME_PATTERN_COMMA_MIXED = compiled_pattern(NAME_PATTERN_COMMA_MIXED_TEXT);
 
 namespace {
 
@@ -47,31 +34,31 @@ namespace {
 std::array<QRegularExpression, APP_SUFFIXES.size()> app_bracketed_patterns() {
     std::array<QRegularExpression, APP_SUFFIXES.size()> patterns;
     for (std::size_t i = 0; i < APP_SUFFIXES.size(); ++i) {
-        patterns[i] =
-            compiled_text(QLatin1String("^") + QRegularExpression::escape(latin1(APP_SUFFIXES[i])) +
-                          QLatin1String(R"(\s*\([^)]*\)\s*[-:|]\s*)"));
+        patterns[i] = compiled_pattern(QLatin1String("^") +
+                                       QRegularExpression::escape(latin1(APP_SUFFIXES[i])) +
+                                       QLatin1String(R"(\s*\([^)]*\)\s*[-:|]\s*)"));
     }
     return patterns;
 }
 
 const std::array<QRegularExpression, APP_SUFFIXES.size()> APP_BRACKETED_PATTERNS =
     app_bracketed_patterns();
-const QRegularExpression TRAILING_TAG_PATTERN = compiled(R"(\s*\[[^\]]+\]\s*$)");
+const QRegularExpression TRAILING_TAG_PATTERN = compiled_pattern(R"(\s*\[[^\]]+\]\s*$)");
 
-const QRegularExpression BRACKETED_AGE_PATTERN =
-    compiled(R"(\(\s*\d+\s*(?:yrs?|years?)?\s*\d*\s*(?:mths?|months?|days?|d)?\s*\))", true);
+const QRegularExpression BRACKETED_AGE_PATTERN = compiled_pattern(
+    R"(\(\s*\d+\s*(?:yrs?|years?)?\s*\d*\s*(?:mths?|months?|days?|d)?\s*\))", true);
 const QRegularExpression BARE_AGE_PATTERN =
-    compiled(R"(\b\d+\s*(?:yrs?|years?|mths?|months?|days?)\b)", true);
+    compiled_pattern(R"(\b\d+\s*(?:yrs?|years?|mths?|months?|days?)\b)", true);
 const QRegularExpression BIRTH_DATE_LABEL_PATTERN =
-    compiled(R"(\b(D\.?O\.?B\.?|Born|Date of Birth)\b[:\s]*)", true);
-const QRegularExpression TOKEN_SPLITTER = compiled(R"([^A-Za-z\-']+)");
+    compiled_pattern(R"(\b(D\.?O\.?B\.?|Born|Date of Birth)\b[:\s]*)", true);
+const QRegularExpression TOKEN_SPLITTER = compiled_pattern(R"([^A-Za-z\-']+)");
 
 // Given names read whole: words of a capital and then letters of either case, hyphens and
 // apostrophes, each holding a lower-case letter (so "Mary-Ann" and "McKenzie", but no word in
 // capitals only).
 const QRegularExpression GIVEN_NAMES_WHOLE =
-    compiled(R"([A-Z](?=[A-Za-z\-\']*[a-z])[A-Za-z\-\']++)"
-             R"((?:\s+[A-Z](?=[A-Za-z\-\']*[a-z])[A-Za-z\-\']++)*+)");
+    compiled_pattern(R"([A-Z](?=[A-Za-z\-\']*[a-z])[A-Za-z\-\']++)"
+                     R"((?:\s+[A-Z](?=[A-Za-z\-\']*[a-z])[A-Za-z\-\']++)*+)");
 
 using namespace text;
 

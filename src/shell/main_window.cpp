@@ -1,6 +1,7 @@
 #include "shell/main_window.h"
 
 #include "shell/style.h"
+#include "shell/widgets.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -17,26 +18,9 @@ namespace tw {
 
 namespace {
 
+using style::make_field;
+using style::make_label;
 using style::ui_font;
-
-QLabel* make_label(const QString& text, const QFont& font, const QString& style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setStyleSheet(style);
-    return label;
-}
-
-// A single-line field `chars` characters wide with a solid 1-pixel border.
-QLineEdit* make_field(int points, int chars, int pad_y, QWidget* parent) {
-    auto* field = new QLineEdit(parent);
-    field->setFont(ui_font(points));
-    field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #000000; padding: %1px 2px; "
-                                        "background: #ffffff; }")
-                             .arg(pad_y));
-    const QFontMetrics fm(field->font());
-    field->setMinimumWidth(fm.horizontalAdvance(QLatin1Char('0')) * chars + 8);
-    return field;
-}
 
 QPushButton* make_bar_button(const QString& text, QWidget* parent) {
     auto* b = new QPushButton(text, parent);

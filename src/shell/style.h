@@ -32,7 +32,9 @@ inline QFont ui_font(int points, bool bold = false) {
 }
 
 inline QFont mono_font(int points) {
-    return QFont(MONO_FONT, points);
+    QFont f(MONO_FONT, points);
+    f.setStyleHint(QFont::Monospace); // where Consolas is missing, another fixed-width font
+    return f;
 }
 
 } // namespace tw::style
