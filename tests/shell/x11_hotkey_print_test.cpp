@@ -4,7 +4,9 @@
 // the printer simulator and the audit log records the print with the source "hotkey".
 #include "shell/app.h"
 
+#include "capture/f12_hotkey.h"
 #include "common/startup.h"
+#include "fakes/diag_capture.h"
 #include "fakes/fake_platform.h"
 #include "fakes/files.h"
 #include "fakes/registration_watch.h"
@@ -27,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace tw {
@@ -166,6 +169,63 @@ TEST_F(X11HotkeyPrintTest, ClosingTheMainWindowLetsAnotherProgramTakeTheKey) {
     root_.close();
     EXPECT_TRUE(other.grab(XCB_MOD_MASK_CONTROL, XK_F12)) << "closing released it";
     app_.reset();
+}
+
+TEST_F(X11HotkeyPrintTest, AKeyAnotherProgramHoldsIsReportedAndARestartTakesItOnceFree) {
+    testing::XTestClient other;
+    ASSERT_TRUE(other.grab(XCB_MOD_MASK_CONTROL, XK_F12));
+    fakes::DiagCapture diag;
+    start();
+    ASSERT_EQ(watch_->wait_registered(5s), std::optional<bool>(false));
+    EXPECT_NE(std::find(diag.lines.begin(), diag.lines.end(),
+                        "[F12 Hotkey] Could not register Ctrl+F12 - another app may already use "
+                        "it. Try a different key in Settings."),
+              diag.lines.end());
+    EXPECT_EQ(app_->f12->error().toStdString(),
+              "Could not register Ctrl+F12 - another app may already use it. Try a different key "
+              "in Settings.");
+
+    other.ungrab_all();
+    app_->_restart_f12();
+    ASSERT_EQ(watch_->wait_registered(5s), std::optional<bool>(true));
+    testing::XTestClient x;
+    x.focus(x.window(BP_TITLE, 0, 40, 40, 640, 400));
+    x.chord({XK_Control_L, XK_F12});
+    ASSERT_TRUE(process_until([this] { return open_popups(root_).size() == 1; }));
+    EXPECT_EQ(open_popups(root_).first()->findChildren<QLineEdit*>().value(0)->text(),
+              "Olivia Grace Sample");
+}
+
+// A clinical program whose main window names no patient, with a patient form window open:
+// the form is found among the program's own windows by their _NET_WM_PID.
+TEST_F(X11HotkeyPrintTest, APatientFormWindowOfTheProgramInFrontGivesTheName) {
+    start();
+    ASSERT_EQ(watch_->wait_registered(5s), std::optional<bool>(true));
+    QWidget clinical;
+    clinical.setWindowTitle(QStringLiteral("Zedmed"));
+    clinical.setGeometry(40, 40, 640, 400);
+    QWidget form;
+    form.setWindowTitle(QStringLiteral("SAMPLE, Olivia"));
+    form.setGeometry(120, 120, 320, 200);
+    clinical.show();
+    form.show();
+    ASSERT_TRUE(process_until(
+        [&] { return clinical.windowHandle()->isExposed() && form.windowHandle()->isExposed(); }));
+
+    testing::XTestClient x;
+    x.focus(xcb_window_t(clinical.winId()));
+    x.chord({XK_Control_L, XK_F12});
+    ASSERT_TRUE(process_until([this] { return open_popups(root_).size() == 1; }));
+    QWidget* popup = open_popups(root_).first();
+    const QList<QLineEdit*> fields = popup->findChildren<QLineEdit*>();
+    ASSERT_EQ(fields.size(), 3);
+    EXPECT_EQ(fields[0]->text(), "Olivia Sample");
+    EXPECT_EQ(fields[1]->text(), "") << "X11 windows have no fields to read a date from";
+    QStringList labels;
+    for (const QLabel* label : popup->findChildren<QLabel*>()) {
+        labels.append(label->text());
+    }
+    EXPECT_TRUE(labels.contains("SAMPLE, Olivia")) << "the popup names the form window";
 }
 
 } // namespace
