@@ -25,13 +25,20 @@ configure() { # build dir, sanitizer flags
 # hotkey listener's hand-over where it is tested. Add a new threaded test here. (Qt's own
 # threads, such as Bluetooth's, are not instrumented and would give false reports.)
 THREADED_TESTS='printer_e2e|printer_sim|print_job|hotkey|f12'
+# Tests on Qt's X11 plugin hand work between threads through Qt's own mutexes, which
+# ThreadSanitizer cannot see in Debian's uninstrumented Qt (every queued call looks like a
+# race); they run under AddressSanitizer only.
+TSAN_SKIP='^x11_'
 
 if [[ " $RUNS " == *" asan "* ]]; then
     echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every native test"
     configure build-asan "-fsanitize=address,undefined -fno-sanitize-recover=undefined"
     cmake --build build-asan -j"$JOBS"
     # Qt and fontconfig keep caches until the process ends; leaks are not checked.
-    ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1" \
+    # The suppressions name the system libraries whose own faults ASan reports.
+    asan_options="detect_leaks=0:abort_on_error=1:strict_string_checks=1"
+    asan_options+=":suppressions=$PWD/tests/asan_suppressions.txt"
+    ASAN_OPTIONS="$asan_options" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
         ctest --test-dir build-asan --output-on-failure -j"$JOBS"
 fi
@@ -40,10 +47,10 @@ if [[ " $RUNS " == *" tsan "* ]]; then
     echo "== ThreadSanitizer: the tests that run more than one thread"
     configure build-tsan "-fsanitize=thread"
     targets=$(ctest --test-dir build-tsan -N | sed -n 's/^ *Test *#[0-9]*: //p' |
-        grep -E "$THREADED_TESTS" || true)
+        grep -E "$THREADED_TESTS" | grep -vE "$TSAN_SKIP" || true)
     [ -n "$targets" ] || { echo "no threaded tests"; exit 1; }
     cmake --build build-tsan -j"$JOBS" --target $targets
     TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
-        ctest --test-dir build-tsan --output-on-failure -j"$JOBS" -R "$THREADED_TESTS"
+        ctest --test-dir build-tsan --output-on-failure -j"$JOBS" -R "$THREADED_TESTS" -E "$TSAN_SKIP"
 fi
 echo "sanitizers: all runs clean"
