@@ -24,11 +24,12 @@ configure() { # build dir, sanitizer flags
 # The tests whose programs run a second thread of ours: the printer simulator's, and the
 # hotkey listener's hand-over where it is tested. Add a new threaded test here. (Qt's own
 # threads, such as Bluetooth's, are not instrumented and would give false reports.)
-THREADED_TESTS='printer_e2e|printer_sim|print_job|hotkey|f12'
-# Tests on Qt's X11 plugin hand work between threads through Qt's own mutexes, which
-# ThreadSanitizer cannot see in Debian's uninstrumented Qt (every queued call looks like a
-# race); they run under AddressSanitizer only.
-TSAN_SKIP='^x11_'
+THREADED_TESTS='printer_e2e|printer_sim|print_job|hotkey|f12|x11_platform'
+# The end-to-end test on Qt's X11 plugin hands work between threads through Qt's own mutexes,
+# which ThreadSanitizer cannot see in Debian's uninstrumented Qt (every queued call looks like
+# a race); it runs under AddressSanitizer only. The X11 listener's own threads are checked by
+# x11_platform_tests, which has no Qt.
+TSAN_SKIP='x11_hotkey_print'
 
 if [[ " $RUNS " == *" asan "* ]]; then
     echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every native test"
