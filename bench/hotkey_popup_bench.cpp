@@ -128,7 +128,7 @@ void BM_PressToPopup_XTest(benchmark::State& state) {
         state.SkipWithError("Ctrl+F12 could not be grabbed");
         return;
     }
-    tw::testing::XTestClient x;
+    tw::fakes::XTestClient x;
     const xcb_window_t bp = x.window(BP_TITLE, 0, 40, 40, 640, 400);
     std::vector<double> samples;
     for (auto _ : state) {

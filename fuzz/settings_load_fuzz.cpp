@@ -1,7 +1,7 @@
 // Arbitrary bytes as the settings file. Loading must never fail, and whatever it gives must be
 // a record over the six known keys that can be copied and written back.
 #include "common/startup.h"
-#include "shell/settings.h"
+#include "storage/settings.h"
 
 #include <QFile>
 #include <QTemporaryDir>

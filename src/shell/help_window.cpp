@@ -1,5 +1,7 @@
 #include "shell/help_window.h"
 
+#include "shell/style.h"
+
 #include <QFont>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -74,7 +76,7 @@ HelpWindow::HelpWindow(QWidget* parent, const QString& text) {
     area->setObjectName(QStringLiteral("help_text"));
     area->setWordWrapMode(QTextOption::WordWrap);
     area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    QFont font(QStringLiteral("Consolas"), 10);
+    QFont font = style::mono_font(10);
     font.setStyleHint(QFont::Monospace);
     area->setFont(font);
     area->document()->setDocumentMargin(12);

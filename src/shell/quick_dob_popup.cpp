@@ -1,5 +1,7 @@
 #include "shell/quick_dob_popup.h"
 
+#include "common/text.h"
+
 #include <QFont>
 #include <QFrame>
 #include <QGuiApplication>
@@ -79,14 +81,8 @@ QString QuickDOBPopup::shown_title(const QString& title) {
     if (title.isEmpty()) {
         return QStringLiteral("(empty title)");
     }
-    // Characters, not UTF-16 units: a character outside the 16-bit range is never split.
-    qsizetype end = 0;
-    for (int n = 0; n < TITLE_CHARS && end < title.size(); ++n) {
-        const bool pair = title.at(end).isHighSurrogate() && end + 1 < title.size() &&
-                          title.at(end + 1).isLowSurrogate();
-        end += pair ? 2 : 1;
-    }
-    return title.left(end);
+    // Characters, not UTF-16 units.
+    return text::first_chars(title, TITLE_CHARS);
 }
 
 QuickDOBPopup::QuickDOBPopup(QWidget* parent, const QString& name, const QString& title,

@@ -2,6 +2,7 @@
 
 #include "capture/bp_registry.h"
 #include "common/startup.h"
+#include "fakes/capability_flags.h"
 #include "fakes/diag_capture.h"
 #include "fakes/fake_platform.h"
 #include "fakes/temp_app_dir.h"
@@ -43,6 +44,7 @@ void press_enter(QWidget* w) {
 
 class MainWindowTest : public ::testing::Test {
 protected:
+    fakes::SavedCapabilities saved_capabilities;
     void SetUp() override { set_flags({true, true, true, false}); }
 
     std::unique_ptr<App> make_app() {
@@ -265,6 +267,7 @@ TEST_F(MainWindowTest, BarButtonsReachTheirActions) {
 TEST_F(MainWindowTest, StartProgramSettlesTheFolderTheFlagsAndTheCloseHandler) {
     set_flags({false, false, false, true});
     THERMLINK_ERROR = "stale";
+    fake.hotkeys->is_available = false;
     const auto program = start_program(fake.platform());
     EXPECT_EQ(APP_DIR, QDir(QCoreApplication::applicationDirPath()).absolutePath());
     EXPECT_EQ(SETTINGS_FILE, QDir(APP_DIR).filePath("settings.json"));
@@ -273,7 +276,7 @@ TEST_F(MainWindowTest, StartProgramSettlesTheFolderTheFlagsAndTheCloseHandler) {
     EXPECT_TRUE(SERIAL_AVAILABLE);
     EXPECT_TRUE(THERMLINK_AVAILABLE);
     EXPECT_TRUE(THERMLINK_ERROR.isEmpty());
-    EXPECT_FALSE(F12_AVAILABLE) << "the hotkey facilities exist on Windows only";
+    EXPECT_FALSE(F12_AVAILABLE) << "the flag follows the platform's hotkey facility";
     ASSERT_NE(program->app, nullptr);
 
     // Closing the main window runs the close handler, which closes its other windows.

@@ -6,6 +6,7 @@
 
 #include "capture/f12_hotkey.h"
 #include "common/startup.h"
+#include "fakes/capability_flags.h"
 #include "fakes/diag_capture.h"
 #include "fakes/fake_platform.h"
 #include "fakes/files.h"
@@ -13,8 +14,8 @@
 #include "fakes/temp_app_dir.h"
 #include "platform/x11/x11_test_client.h"
 #include "printer-sim/printer_simulator.h"
-#include "shell/audit_log.h"
 #include "shell/main_window.h"
+#include "storage/audit_log.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -64,7 +65,6 @@ class X11HotkeyPrintTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        saved_f12_ = F12_AVAILABLE;
         IMAGING_AVAILABLE = SERIAL_AVAILABLE = THERMLINK_AVAILABLE = true;
         THERMLINK_ERROR.clear();
 
@@ -82,6 +82,7 @@ protected:
         sim_port.hwid = QStringLiteral("n/a");
         ports->ports = {sim_port};
         platform_.serial_ports = ports;
+        // As start-up settles it.
         F12_AVAILABLE = platform_.hotkeys->available();
     }
     void TearDown() override {
@@ -89,7 +90,6 @@ protected:
             root_.close();
         }
         app_.reset();
-        F12_AVAILABLE = saved_f12_;
     }
 
     void start() {
@@ -99,6 +99,7 @@ protected:
         ASSERT_TRUE(process_until([this] { return root_.windowHandle()->isExposed(); }));
     }
 
+    fakes::SavedCapabilities saved_;
     fakes::TempAppDir dir_;
     printersim::PrinterSimulator sim_;
     std::shared_ptr<fakes::FakeDialogs> dialogs_ = std::make_shared<fakes::FakeDialogs>();
@@ -106,7 +107,6 @@ protected:
     platform::Platform platform_;
     MainWindow root_;
     std::unique_ptr<App> app_;
-    bool saved_f12_ = false;
 };
 
 TEST_F(X11HotkeyPrintTest, CtrlF12OverAPatientWindowOpensThePopupAndEnterPrints) {
@@ -116,7 +116,7 @@ TEST_F(X11HotkeyPrintTest, CtrlF12OverAPatientWindowOpensThePopupAndEnterPrints)
     EXPECT_EQ(app_->detail_label->text(),
               "Press Ctrl+F12 in your clinical software, or fill in the form below.");
 
-    testing::XTestClient x;
+    fakes::XTestClient x;
     const xcb_window_t bp = x.window(BP_TITLE, 0, 40, 40, 640, 400);
     x.focus(bp);
     x.chord({XK_Control_L, XK_F12});
@@ -164,7 +164,7 @@ TEST_F(X11HotkeyPrintTest, TheCapabilityStripAndTheHelpSayTheHotkeyWorksHere) {
 TEST_F(X11HotkeyPrintTest, ClosingTheMainWindowLetsAnotherProgramTakeTheKey) {
     start();
     ASSERT_EQ(watch_->wait_registered(5s), std::optional<bool>(true));
-    testing::XTestClient other;
+    fakes::XTestClient other;
     EXPECT_FALSE(other.grab(XCB_MOD_MASK_CONTROL, XK_F12)) << "Tagwright holds the key";
     root_.close();
     EXPECT_TRUE(other.grab(XCB_MOD_MASK_CONTROL, XK_F12)) << "closing released it";
@@ -172,7 +172,7 @@ TEST_F(X11HotkeyPrintTest, ClosingTheMainWindowLetsAnotherProgramTakeTheKey) {
 }
 
 TEST_F(X11HotkeyPrintTest, AKeyAnotherProgramHoldsIsReportedAndARestartTakesItOnceFree) {
-    testing::XTestClient other;
+    fakes::XTestClient other;
     ASSERT_TRUE(other.grab(XCB_MOD_MASK_CONTROL, XK_F12));
     fakes::DiagCapture diag;
     start();
@@ -188,7 +188,7 @@ TEST_F(X11HotkeyPrintTest, AKeyAnotherProgramHoldsIsReportedAndARestartTakesItOn
     other.ungrab_all();
     app_->_restart_f12();
     ASSERT_EQ(watch_->wait_registered(5s), std::optional<bool>(true));
-    testing::XTestClient x;
+    fakes::XTestClient x;
     x.focus(x.window(BP_TITLE, 0, 40, 40, 640, 400));
     x.chord({XK_Control_L, XK_F12});
     ASSERT_TRUE(process_until([this] { return open_popups(root_).size() == 1; }));
@@ -212,7 +212,7 @@ TEST_F(X11HotkeyPrintTest, APatientFormWindowOfTheProgramInFrontGivesTheName) {
     ASSERT_TRUE(process_until(
         [&] { return clinical.windowHandle()->isExposed() && form.windowHandle()->isExposed(); }));
 
-    testing::XTestClient x;
+    fakes::XTestClient x;
     x.focus(xcb_window_t(clinical.winId()));
     x.chord({XK_Control_L, XK_F12});
     ASSERT_TRUE(process_until([this] { return open_popups(root_).size() == 1; }));
