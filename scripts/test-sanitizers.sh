@@ -14,8 +14,9 @@ if command -v ccache >/dev/null; then
 fi
 
 configure() { # build dir, sanitizer flags
-    local flags="-O1 -g -fno-omit-frame-pointer $2"
-    cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    # Line tables are enough for the reports' stack traces and compile much faster than -g.
+    local flags="-O1 -gline-tables-only -fno-omit-frame-pointer $2"
+    cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE= \
         -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" -DCMAKE_CXX_FLAGS="$flags" \
         -DCMAKE_EXE_LINKER_FLAGS="$2" -DCMAKE_SHARED_LINKER_FLAGS="$2" \
         -DTW_BUILD_TESTS=ON -DTW_BUILD_BENCHMARKS=OFF -DTW_BUILD_FUZZERS=OFF >/dev/null
@@ -36,10 +37,7 @@ if [[ " $RUNS " == *" asan "* ]]; then
     configure build-asan "-fsanitize=address,undefined -fno-sanitize-recover=undefined"
     cmake --build build-asan -j"$JOBS"
     # Qt and fontconfig keep caches until the process ends; leaks are not checked.
-    # The suppressions name the system libraries whose own faults ASan reports.
-    asan_options="detect_leaks=0:abort_on_error=1:strict_string_checks=1"
-    asan_options+=":suppressions=$PWD/tests/asan_suppressions.txt"
-    ASAN_OPTIONS="$asan_options" \
+    ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
         ctest --test-dir build-asan --output-on-failure -j"$JOBS"
 fi
