@@ -25,7 +25,12 @@ configure() { # build dir, sanitizer flags
 # The tests whose programs run a second thread of ours: the printer simulator's, and the
 # hotkey listener's hand-over where it is tested. Add a new threaded test here. (Qt's own
 # threads, such as Bluetooth's, are not instrumented and would give false reports.)
-THREADED_TESTS='printer_e2e|printer_sim|print_job|hotkey|f12'
+THREADED_TESTS='printer_e2e|printer_sim|print_job|hotkey|f12|x11_platform'
+# The end-to-end test on Qt's X11 plugin hands work between threads through Qt's own mutexes,
+# which ThreadSanitizer cannot see in Debian's uninstrumented Qt (every queued call looks like
+# a race); it runs under AddressSanitizer only. The X11 listener's own threads are checked by
+# x11_platform_tests, which has no Qt.
+TSAN_SKIP='x11_hotkey_print'
 
 if [[ " $RUNS " == *" asan "* ]]; then
     echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every native test"
@@ -41,10 +46,10 @@ if [[ " $RUNS " == *" tsan "* ]]; then
     echo "== ThreadSanitizer: the tests that run more than one thread"
     configure build-tsan "-fsanitize=thread"
     targets=$(ctest --test-dir build-tsan -N | sed -n 's/^ *Test *#[0-9]*: //p' |
-        grep -E "$THREADED_TESTS" || true)
+        grep -E "$THREADED_TESTS" | grep -vE "$TSAN_SKIP" || true)
     [ -n "$targets" ] || { echo "no threaded tests"; exit 1; }
     cmake --build build-tsan -j"$JOBS" --target $targets
     TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
-        ctest --test-dir build-tsan --output-on-failure -j"$JOBS" -R "$THREADED_TESTS"
+        ctest --test-dir build-tsan --output-on-failure -j"$JOBS" -R "$THREADED_TESTS" -E "$TSAN_SKIP"
 fi
 echo "sanitizers: all runs clean"

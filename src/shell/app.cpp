@@ -12,6 +12,7 @@
 #include "shell/settings_window.h"
 
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -93,7 +94,9 @@ void App::_set_status(const QString& text, const QString& detail, const QString&
 
 void App::_show_help() {
     const QString hotkey = setting_text(settings, "hotkey", QStringLiteral("Ctrl+F12"));
-    HelpWindow(root, help_text(hotkey));
+    // Qt's X11 plugin is where the platform gives the X11 hotkey.
+    const bool on_x11 = F12_AVAILABLE && QGuiApplication::platformName() == QLatin1String("xcb");
+    HelpWindow(root, help_text(hotkey, on_x11));
 }
 
 void App::_open_settings() {

@@ -159,6 +159,23 @@ TEST(HelpText, HasThirtySevenLinesWithTheHotkeyInLinesElevenAndSixteen) {
     EXPECT_EQ(lines[8].toStdString(), "   - Click 'Print Label' (or press Enter in DOB field)");
 }
 
+TEST(HelpText, OnAnX11DesktopSaysTheHotkeyWorksAndWhatLinuxLacks) {
+    const QStringList windows = help_text(QStringLiteral("Ctrl+F12")).chopped(1).split('\n');
+    const QStringList lines = help_text(QStringLiteral("Ctrl+F12"), true).chopped(1).split('\n');
+    ASSERT_EQ(lines.size(), 40);
+    EXPECT_EQ(lines[10].toStdString(), "2) Ctrl+F12 HOTKEY (Windows, and Linux on X11)");
+    EXPECT_EQ(lines[16].toStdString(), "   - Confirm and print");
+    EXPECT_EQ(lines.mid(17, 3).join('\n').toStdString(),
+              "   On Linux the name and DOB come from the window title\n"
+              "   or OCR; Best Practice's current patient and the\n"
+              "   window's fields are read on Windows only.");
+    // Everything else is the Windows text, line for line.
+    QStringList rest = lines;
+    rest.remove(17, 3);
+    rest[10] = windows[10];
+    EXPECT_EQ(rest, windows);
+}
+
 TEST_F(MainWindowTest, HelpWindowsShowTheConfiguredHotkeyAndCloseWithTheMainWindow) {
     QFile f(SETTINGS_FILE);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
