@@ -5,7 +5,7 @@
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/bench/ocr_bench --benchmark_repetitions=5
 #include "capture/ocr_capture.h"
 #include "common/diagnostics.h"
-#include "platform/patient_window.h"
+#include "fakes/patient_window.h"
 #include "platform/platform.h"
 #include "platform/tesseract_ocr.h"
 
@@ -66,8 +66,8 @@ BENCHMARK(BM_GrabAndEnlarge)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const auto window = tw::testing::show_patient_window(QSize(1280, 800), 10, 0, 0);
-    if (!tw::testing::wait_until_drawn(*window)) {
+    const auto window = tw::fakes::show_patient_window(QSize(1280, 800), 10, 0, 0);
+    if (!tw::fakes::wait_until_drawn(*window)) {
         std::fprintf(stderr, "the window was not shown: run on an X display (xvfb-run)\n");
         return 1;
     }

@@ -9,6 +9,7 @@
 #include "printer-sim/printer_simulator.h"
 #include "shell/app.h"
 #include "shell/main_window.h"
+#include "shell/program.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
 
     tw::printersim::SimulatorConfig config;
     tw::printersim::PrinterSimulator sim(std::move(config));
-    tw::platform::Platform platform = tw::platform::make_real_platform();
+    tw::platform::Platform platform = tw::make_app_platform();
     platform.serial_ports = std::make_shared<SimulatorPort>(sim.port_path());
 
     tw::MainWindow root;

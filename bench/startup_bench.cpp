@@ -65,7 +65,7 @@ private:
 
 int main(int argc, char* argv[]) {
     QApplication qapp(argc, argv);
-    const auto program = tw::start_program(tw::platform::make_real_platform());
+    const auto program = tw::start_program(tw::make_app_platform());
     FirstPaint first_paint;
     program->root.installEventFilter(&first_paint);
     program->root.show();

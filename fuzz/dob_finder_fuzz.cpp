@@ -3,6 +3,7 @@
 // can); the texts are split at line feeds. Besides crashes and hangs, it checks that every
 // date found has the normalised shape.
 #include "capture/dob_finder.h"
+#include "common/text.h"
 
 #include <QString>
 #include <QStringList>
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (const auto n = tw::capture::_normalise_date(t)) {
             check(!n->isEmpty());
         }
-        check(tw::capture::_char_count(tw::capture::_first_chars(t, 80)) <= 80);
+        check(tw::text::char_count(tw::text::first_chars(t, 80)) <= 80);
     }
     return 0;
 }

@@ -1,7 +1,9 @@
 // Arbitrary bytes as the settings file. Loading must never fail, and whatever it gives must be
-// a record over the six known keys that can be copied and written back.
+// a record over the six known keys that can be copied and written back. It all runs on a
+// thread with a small stack, so that recursion as deep as an input of a few kilobytes can
+// nest overflows here, as a file nested a hundred times deeper overflows the program's stack.
 #include "common/startup.h"
-#include "shell/settings.h"
+#include "storage/settings.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <pthread.h>
 
 namespace {
 
@@ -18,15 +21,12 @@ void check(bool ok) {
     }
 }
 
-} // namespace
+struct Input {
+    const std::uint8_t* data;
+    std::size_t size;
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static QTemporaryDir dir;
-    static const bool ready = [] {
-        tw::set_app_dir(dir.path());
-        return dir.isValid();
-    }();
-    check(ready);
+void load_and_write(const std::uint8_t* data, std::size_t size) {
     {
         QFile file(tw::SETTINGS_FILE);
         check(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -44,5 +44,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const tw::Settings copy = record;
     const std::string text = tw::settings_file_text(copy);
     check(tw::Settings::parse(text) == record);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static QTemporaryDir dir;
+    static const bool ready = [] {
+        tw::set_app_dir(dir.path());
+        return dir.isValid();
+    }();
+    check(ready);
+    Input input{data, size};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_t thread;
+    check(pthread_create(
+              &thread, &attr,
+              [](void* arg) -> void* {
+                  const auto* in = static_cast<const Input*>(arg);
+                  load_and_write(in->data, in->size);
+                  return nullptr;
+              },
+              &input) == 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
     return 0;
 }

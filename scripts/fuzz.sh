@@ -13,8 +13,10 @@ cmake --build build-fuzz --target $targets
 for t in $targets; do
     corpus="build-fuzz/corpus/$t"
     mkdir -p "$corpus"
+    seeds=()
+    [ -d "fuzz/seeds/$t" ] && seeds=("fuzz/seeds/$t") # read only: new inputs go to $corpus
     echo "== fuzzing $t for ${SECONDS_EACH}s"
     "build-fuzz/fuzz/$t" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=0 "$corpus" 2>&1 | tail -3
+        -print_final_stats=0 "$corpus" "${seeds[@]}" 2>&1 | tail -3
 done
 echo "fuzz: all targets ran clean"

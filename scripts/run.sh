@@ -35,7 +35,8 @@ fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display found: starting Tagwright on a virtual display (Xvfb)." >&2
-    xvfb-run -a -s "-screen 0 1280x800x24" "$APP_FOLDER/tagwright"
+    # Qt's X11 plugin, where the Ctrl+F12 hotkey works.
+    QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" "$APP_FOLDER/tagwright"
 else
     "$APP_FOLDER/tagwright"
 fi

@@ -79,7 +79,7 @@ mkdir -p "$LABELS"
 build/tools/printer-sim/tagwright-printer-sim --out "$LABELS" >"$SIM_LOG" 2>&1 &
 SIM=$!
 trap 'kill $SIM 2>/dev/null || true' EXIT
-for _ in $(seq 50); do grep -q '^Printer simulator on ' "$SIM_LOG" && break; sleep 0.1; done
+for _ in $(seq 300); do grep -q "^Printer simulator on " "$SIM_LOG" && break; sleep 0.1; done
 PTY="$(sed -n 's/^Printer simulator on //p' "$SIM_LOG")"
 [ -n "$PTY" ] || { cat "$SIM_LOG"; echo "test-windows: the printer simulator did not start"; exit 1; }
 mkdir -p "$WINEPREFIX/dosdevices"

@@ -1,11 +1,10 @@
-#include "platform/platform.h"
 #include "shell/program.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
     QApplication qapp(argc, argv);
-    const auto program = tw::start_program(tw::platform::make_real_platform());
+    const auto program = tw::start_program(tw::make_app_platform());
     program->root.show();
     return qapp.exec();
 }

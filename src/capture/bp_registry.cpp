@@ -1,6 +1,7 @@
 #include "capture/bp_registry.h"
 
 #include "common/errors.h"
+#include "common/text.h"
 
 #include <algorithm>
 
@@ -53,32 +54,13 @@ QString _tidy(QString word) {
     return _cap(word);
 }
 
-QStringList split_words(const QString& text) {
-    QStringList words;
-    QString current;
-    for (QChar c : text) {
-        if (c.isSpace()) {
-            if (!current.isEmpty()) {
-                words.append(current);
-                current.clear();
-            }
-        } else {
-            current += c;
-        }
-    }
-    if (!current.isEmpty()) {
-        words.append(current);
-    }
-    return words;
-}
-
 } // namespace
 
 std::optional<QString> parse_bp_registry_name(const QString& raw) {
     if (raw.isEmpty()) {
         return std::nullopt;
     }
-    QStringList words = split_words(raw);
+    QStringList words = text::split_white(raw);
     if (!words.isEmpty()) {
         QString first = words.first();
         while (first.endsWith(QLatin1Char('.'))) {

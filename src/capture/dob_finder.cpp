@@ -1,35 +1,15 @@
 #include "capture/dob_finder.h"
 
+#include "capture/patterns.h"
 #include "common/diagnostics.h"
 #include "common/startup.h"
+#include "common/text.h"
 
 #include <vector>
 
 namespace tw::capture {
 
 namespace {
-
-QRegularExpression compiled(std::string_view pattern, bool case_insensitive = false) {
-    QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
-    if (case_insensitive) {
-        options |= QRegularExpression::CaseInsensitiveOption;
-    }
-    QRegularExpression re(QString::fromLatin1(pattern.data(), qsizetype(pattern.size())), options);
-    re.optimize();
-    return re;
-}
-
-QRegularExpression compiled_whole(std::string_view pattern, bool case_insensitive) {
-    QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
-    if (case_insensitive) {
-        options |= QRegularExpression::CaseInsensitiveOption;
-    }
-    QRegularExpression re(QRegularExpression::anchoredPattern(
-                              QString::fromLatin1(pattern.data(), qsizetype(pattern.size()))),
-                          options);
-    re.optimize();
-    return re;
-}
 
 bool searches(const QRegularExpression& re, const QString& text) {
     return re.match(text).hasMatch();
@@ -65,7 +45,7 @@ bool is_label_entry(const QString& text) {
         --end;
     }
     const QString stripped = text.left(end).trimmed();
-    return begins_with(_DOB_LABEL_RX, stripped) && _char_count(stripped) < _LABEL_MAX_CHARS;
+    return begins_with(_DOB_LABEL_RX, stripped) && text::char_count(stripped) < _LABEL_MAX_CHARS;
 }
 
 // The first date of the text, or the empty text.
@@ -86,7 +66,7 @@ int two_digit_value(const QString& year) {
 
 void list_texts(const QStringList& texts) {
     for (qsizetype i = 0; i < texts.size() && i < _LISTED_TEXTS; ++i) {
-        diag::line(QStringLiteral("   > ") + _first_chars(texts[i], _LISTED_CHARS));
+        diag::line(QStringLiteral("   > ") + text::first_chars(texts[i], _LISTED_CHARS));
     }
 }
 
@@ -105,33 +85,11 @@ QStringList text_list(const std::vector<std::string>& texts) {
 
 } // namespace
 
-const QRegularExpression _DOB_DATE_RX = compiled(_DOB_DATE_RX_TEXT);
-const QRegularExpression _DOB_LABEL_RX = compiled(_DOB_LABEL_RX_TEXT, true);
-const QRegularExpression _DOB_LABEL_ONLY_RX = compiled_whole(_DOB_LABEL_ONLY_RX_TEXT, true);
-const QRegularExpression _ACCELERATOR_RX = compiled(_ACCELERATOR_RX_TEXT);
-const QRegularExpression _DATE_SEPARATOR_RX = compiled(_DATE_SEPARATOR_RX_TEXT);
-
-qsizetype _char_count(const QString& text) {
-    qsizetype n = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            ++i;
-        }
-        ++n;
-    }
-    return n;
-}
-
-QString _first_chars(const QString& text, int count) {
-    qsizetype i = 0;
-    for (int n = 0; n < count && i < text.size(); ++n) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            ++i;
-        }
-        ++i;
-    }
-    return text.left(i);
-}
+const QRegularExpression _DOB_DATE_RX = compiled_pattern(_DOB_DATE_RX_TEXT);
+const QRegularExpression _DOB_LABEL_RX = compiled_pattern(_DOB_LABEL_RX_TEXT, true);
+const QRegularExpression _DOB_LABEL_ONLY_RX = compiled_whole_pattern(_DOB_LABEL_ONLY_RX_TEXT, true);
+const QRegularExpression _ACCELERATOR_RX = compiled_pattern(_ACCELERATOR_RX_TEXT);
+const QRegularExpression _DATE_SEPARATOR_RX = compiled_pattern(_DATE_SEPARATOR_RX_TEXT);
 
 std::optional<QString> _normalise_date(const QString& raw) {
     if (raw.isEmpty()) {

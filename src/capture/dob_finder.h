@@ -69,10 +69,4 @@ QStringList _scrape_dob_via_uiautomation(platform::UiAutomation& automation,
 std::optional<QString> scrape_dob_from_window(const platform::Platform& platform,
                                               platform::WindowHandle window);
 
-// The first `count` characters (code points) of the text.
-QString _first_chars(const QString& text, int count);
-
-// The number of characters (code points) of the text.
-qsizetype _char_count(const QString& text);
-
 } // namespace tw::capture

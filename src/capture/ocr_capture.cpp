@@ -1,6 +1,7 @@
 #include "capture/ocr_capture.h"
 
 #include "capture/dob_finder.h"
+#include "capture/patterns.h"
 #include "common/diagnostics.h"
 #include "common/startup.h"
 
@@ -17,16 +18,6 @@
 namespace tw::capture {
 
 namespace {
-
-QRegularExpression compiled(std::string_view pattern, bool case_insensitive) {
-    QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
-    if (case_insensitive) {
-        options |= QRegularExpression::CaseInsensitiveOption;
-    }
-    QRegularExpression re(QString::fromLatin1(pattern.data(), qsizetype(pattern.size())), options);
-    re.optimize();
-    return re;
-}
 
 // The engines' names when the program was built without them.
 constexpr const char* WINDOWS_OCR_NAME = "Windows.Media.Ocr";
@@ -75,11 +66,11 @@ template <typename Engine> std::string name_of(Engine& engine, const char* fallb
 
 } // namespace
 
-const QRegularExpression _OCR_NAME_RX = compiled(_OCR_NAME_RX_TEXT, false);
-const QRegularExpression _OCR_DOB_RX = compiled(_OCR_DOB_RX_TEXT, true);
+const QRegularExpression _OCR_NAME_RX = compiled_pattern(_OCR_NAME_RX_TEXT, false);
+const QRegularExpression _OCR_DOB_RX = compiled_pattern(_OCR_DOB_RX_TEXT, true);
 
 namespace {
-const QRegularExpression _WHITE_SPACE_RX = compiled(R"(\s+)", false);
+const QRegularExpression _WHITE_SPACE_RX = compiled_pattern(R"(\s+)");
 } // namespace
 
 std::optional<QImage> _grab_window_image(const platform::Platform& platform,

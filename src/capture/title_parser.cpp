@@ -1,5 +1,9 @@
 #include "capture/title_parser.h"
 
+#include "capture/patterns.h"
+
+#include "common/text.h"
+
 #include <QLatin1String>
 #include <QStringView>
 
@@ -17,26 +21,11 @@ QLatin1String latin1_view(std::string_view text) {
     return QLatin1String(text.data(), qsizetype(text.size()));
 }
 
-// Compiles a pattern at once, so that matching later only reads the compiled form.
-QRegularExpression compiled_text(const QString& pattern, bool case_insensitive = false) {
-    QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
-    if (case_insensitive) {
-        options |= QRegularExpression::CaseInsensitiveOption;
-    }
-    QRegularExpression re(pattern, options);
-    re.optimize();
-    return re;
-}
-
-QRegularExpression compiled(std::string_view pattern, bool case_insensitive = false) {
-    return compiled_text(latin1(pattern), case_insensitive);
-}
-
 } // namespace
 
-const QRegularExpression DOB_PATTERN = compiled(DOB_PATTERN_TEXT);
-const QRegularExpression NAME_PATTERN_COMMA_CAPS = compiled(NAME_PATTERN_COMMA_CAPS_TEXT);
-const QRegularExpression NAME_PATTERN_COMMA_MIXED = compiled(NAME_PATTERN_COMMA_MIXED_TEXT);
+const QRegularExpression DOB_PATTERN = compiled_pattern(DOB_PATTERN_TEXT);
+const QRegularExpression NAME_PATTERN_COMMA_CAPS = compiled_pattern(NAME_PATTERN_COMMA_CAPS_TEXT);
+const QRegularExpression NAME_PATTERN_COMMA_MIXED = compiled_pattern(NAME_PATTERN_COMMA_MIXED_TEXT);
 
 namespace {
 
@@ -45,207 +34,33 @@ namespace {
 std::array<QRegularExpression, APP_SUFFIXES.size()> app_bracketed_patterns() {
     std::array<QRegularExpression, APP_SUFFIXES.size()> patterns;
     for (std::size_t i = 0; i < APP_SUFFIXES.size(); ++i) {
-        patterns[i] =
-            compiled_text(QLatin1String("^") + QRegularExpression::escape(latin1(APP_SUFFIXES[i])) +
-                          QLatin1String(R"(\s*\([^)]*\)\s*[-:|]\s*)"));
+        patterns[i] = compiled_pattern(QLatin1String("^") +
+                                       QRegularExpression::escape(latin1(APP_SUFFIXES[i])) +
+                                       QLatin1String(R"(\s*\([^)]*\)\s*[-:|]\s*)"));
     }
     return patterns;
 }
 
-const std::array<QRegularExpression, APP_SUFFIXES.size()> _APP_BRACKETED_PATTERNS =
+const std::array<QRegularExpression, APP_SUFFIXES.size()> APP_BRACKETED_PATTERNS =
     app_bracketed_patterns();
-const QRegularExpression _TRAILING_TAG_PATTERN = compiled(R"(\s*\[[^\]]+\]\s*$)");
+const QRegularExpression TRAILING_TAG_PATTERN = compiled_pattern(R"(\s*\[[^\]]+\]\s*$)");
 
-const QRegularExpression _BRACKETED_AGE_PATTERN =
-    compiled(R"(\(\s*\d+\s*(?:yrs?|years?)?\s*\d*\s*(?:mths?|months?|days?|d)?\s*\))", true);
-const QRegularExpression _BARE_AGE_PATTERN =
-    compiled(R"(\b\d+\s*(?:yrs?|years?|mths?|months?|days?)\b)", true);
-const QRegularExpression _BIRTH_DATE_LABEL_PATTERN =
-    compiled(R"(\b(D\.?O\.?B\.?|Born|Date of Birth)\b[:\s]*)", true);
-const QRegularExpression _TOKEN_SPLITTER = compiled(R"([^A-Za-z\-']+)");
+const QRegularExpression BRACKETED_AGE_PATTERN = compiled_pattern(
+    R"(\(\s*\d+\s*(?:yrs?|years?)?\s*\d*\s*(?:mths?|months?|days?|d)?\s*\))", true);
+const QRegularExpression BARE_AGE_PATTERN =
+    compiled_pattern(R"(\b\d+\s*(?:yrs?|years?|mths?|months?|days?)\b)", true);
+const QRegularExpression BIRTH_DATE_LABEL_PATTERN =
+    compiled_pattern(R"(\b(D\.?O\.?B\.?|Born|Date of Birth)\b[:\s]*)", true);
+const QRegularExpression TOKEN_SPLITTER = compiled_pattern(R"([^A-Za-z\-']+)");
 
 // Given names read whole: words of a capital and then letters of either case, hyphens and
 // apostrophes, each holding a lower-case letter (so "Mary-Ann" and "McKenzie", but no word in
 // capitals only).
-const QRegularExpression _GIVEN_NAMES_WHOLE =
-    compiled(R"([A-Z](?=[A-Za-z\-\']*[a-z])[A-Za-z\-\']++)"
-             R"((?:\s+[A-Z](?=[A-Za-z\-\']*[a-z])[A-Za-z\-\']++)*+)");
+const QRegularExpression GIVEN_NAMES_WHOLE =
+    compiled_pattern(R"([A-Z](?=[A-Za-z\-\']*[a-z])[A-Za-z\-\']++)"
+                     R"((?:\s+[A-Z](?=[A-Za-z\-\']*[a-z])[A-Za-z\-\']++)*+)");
 
-// ---- characters, one code point at a time ----
-
-// White space as the patterns' `\s` sees it.
-bool is_white(char32_t cp) {
-    return QChar::isSpace(cp) || cp == 0x180E;
-}
-
-bool is_letter_or_mark(char32_t cp) {
-    return QChar::isLetter(cp) || QChar::isMark(cp);
-}
-
-bool is_cased_letter(char32_t cp) {
-    switch (QChar::category(cp)) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Hyphens and apostrophes of any kind, which join the parts of one word.
-bool is_joiner(char32_t cp) {
-    return cp == '\'' || cp == 0x2018 || cp == 0x2019 || cp == 0x02BC || cp == '`' ||
-           cp == 0x00B4 || QChar::category(cp) == QChar::Punctuation_Dash;
-}
-
-qsizetype units(char32_t cp) {
-    return QChar::requiresSurrogates(cp) ? 2 : 1;
-}
-
-// The code point that starts at index i.
-char32_t code_point_at(QStringView s, qsizetype i) {
-    const QChar c = s.at(i);
-    if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
-        return QChar::surrogateToUcs4(c, s.at(i + 1));
-    }
-    return c.unicode();
-}
-
-// The code point that ends just before index i (i > 0).
-char32_t code_point_before(QStringView s, qsizetype i) {
-    const QChar c = s.at(i - 1);
-    if (c.isLowSurrogate() && i >= 2 && s.at(i - 2).isHighSurrogate()) {
-        return QChar::surrogateToUcs4(s.at(i - 2), c);
-    }
-    return c.unicode();
-}
-
-// Maps every code point through `map`, keeping the original where the mapped form would
-// take a different number of UTF-16 units, so that positions stay the same.
-template <typename Map> QString map_in_step(QStringView s, Map map) {
-    QString out(s.size(), Qt::Uninitialized);
-    QChar* dst = out.data();
-    for (qsizetype i = 0; i < s.size();) {
-        const char32_t cp = code_point_at(s, i);
-        const qsizetype n = units(cp);
-        char32_t mapped = map(cp);
-        if (units(mapped) != n) {
-            mapped = cp;
-        }
-        if (n == 2) {
-            dst[i] = QChar::highSurrogate(mapped);
-            dst[i + 1] = QChar::lowSurrogate(mapped);
-        } else {
-            dst[i] = QChar(char16_t(mapped));
-        }
-        i += n;
-    }
-    return out;
-}
-
-QString lower_in_step(QStringView s) {
-    return map_in_step(s, [](char32_t cp) { return QChar::toLower(cp); });
-}
-
-// A surrogate without its partner is not text: the pattern engine refuses to search a
-// string that holds one, so it is replaced by U+FFFD (one unit for one unit).
-QString without_lone_surrogates(const QString& s) {
-    QString out = s;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const QChar c = s.at(i);
-        if (!c.isSurrogate()) {
-            continue;
-        }
-        if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
-            ++i;
-            continue;
-        }
-        out[i] = QChar(QChar::ReplacementCharacter);
-    }
-    return out;
-}
-
-// Number of white-space units at the start and at the end of s.
-qsizetype leading_white(QStringView s) {
-    qsizetype i = 0;
-    while (i < s.size() && is_white(code_point_at(s, i))) {
-        i += units(code_point_at(s, i));
-    }
-    return i;
-}
-
-qsizetype trailing_white(QStringView s) {
-    qsizetype i = s.size();
-    while (i > 0 && is_white(code_point_before(s, i))) {
-        i -= units(code_point_before(s, i));
-    }
-    return s.size() - i;
-}
-
-QString trimmed_white(const QString& s) {
-    const qsizetype front = leading_white(s);
-    if (front == s.size()) {
-        return QString();
-    }
-    return s.sliced(front, s.size() - front - trailing_white(s));
-}
-
-// Every run of white space becomes one blank; both ends are trimmed.
-QString folded_white(const QString& s) {
-    QString out;
-    out.reserve(s.size());
-    bool pending_blank = false;
-    for (qsizetype i = 0; i < s.size();) {
-        const char32_t cp = code_point_at(s, i);
-        const qsizetype n = units(cp);
-        if (is_white(cp)) {
-            pending_blank = !out.isEmpty();
-        } else {
-            if (pending_blank) {
-                out += QLatin1Char(' ');
-                pending_blank = false;
-            }
-            out += QStringView(s).sliced(i, n);
-        }
-        i += n;
-    }
-    return out;
-}
-
-// Removes every character of `chars` from both ends.
-QString stripped(const QString& s, QLatin1String chars) {
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    while (begin < end && chars.contains(s.at(begin))) {
-        ++begin;
-    }
-    while (end > begin && chars.contains(s.at(end - 1))) {
-        --end;
-    }
-    return s.sliced(begin, end - begin);
-}
-
-QStringList split_white(const QString& s) {
-    QStringList words;
-    qsizetype start = -1;
-    for (qsizetype i = 0; i < s.size();) {
-        const char32_t cp = code_point_at(s, i);
-        if (is_white(cp)) {
-            if (start >= 0) {
-                words.append(s.sliced(start, i - start));
-                start = -1;
-            }
-        } else if (start < 0) {
-            start = i;
-        }
-        i += units(cp);
-    }
-    if (start >= 0) {
-        words.append(s.sliced(start));
-    }
-    return words;
-}
+using namespace text;
 
 bool in_table(std::span<const std::string_view> table, QStringView word) {
     for (std::string_view entry : table) {
@@ -325,8 +140,8 @@ CommaForm caps_form(const QString& cleaned) {
     qsizetype given_end = m.capturedEnd(2);
     if (word_goes_on_after(cleaned, given_end)) {
         const QRegularExpressionMatch whole =
-            _GIVEN_NAMES_WHOLE.match(cleaned, m.capturedStart(2), QRegularExpression::NormalMatch,
-                                     QRegularExpression::AnchorAtOffsetMatchOption);
+            GIVEN_NAMES_WHOLE.match(cleaned, m.capturedStart(2), QRegularExpression::NormalMatch,
+                                    QRegularExpression::AnchorAtOffsetMatchOption);
         if (!whole.hasMatch() || whole.capturedEnd(0) <= given_end) {
             return {true, std::nullopt};
         }
@@ -376,9 +191,9 @@ std::optional<QString> fallback_name(const QString& cleaned, const std::optional
         text.remove(*dob);
         text = trimmed_white(text);
     }
-    text.remove(_BRACKETED_AGE_PATTERN);
-    text.remove(_BARE_AGE_PATTERN);
-    text.remove(_BIRTH_DATE_LABEL_PATTERN);
+    text.remove(BRACKETED_AGE_PATTERN);
+    text.remove(BARE_AGE_PATTERN);
+    text.remove(BIRTH_DATE_LABEL_PATTERN);
     text = stripped(text, QLatin1String(" -:|,()"));
 
     // Tokens are the pieces between the splitter's matches.
@@ -393,7 +208,7 @@ std::optional<QString> fallback_name(const QString& cleaned, const std::optional
         }
         return true;
     };
-    QRegularExpressionMatchIterator it = _TOKEN_SPLITTER.globalMatch(text);
+    QRegularExpressionMatchIterator it = TOKEN_SPLITTER.globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         if (!take(m.capturedStart(0))) {
@@ -523,7 +338,7 @@ QString _strip_app_chrome(const QString& title) {
         if (!lower.startsWith(latin1_view(APP_SUFFIXES[i]))) {
             continue;
         }
-        const QRegularExpressionMatch m = _APP_BRACKETED_PATTERNS[i].match(lower);
+        const QRegularExpressionMatch m = APP_BRACKETED_PATTERNS[i].match(lower);
         if (m.hasMatch()) {
             cut_front(m.capturedEnd(0));
             break;
@@ -533,14 +348,14 @@ QString _strip_app_chrome(const QString& title) {
     // Each entry cuts at most one prefix and one tail, on what the earlier entries left.
     for (std::string_view name : APP_SUFFIXES) {
         const QLatin1String app = latin1_view(name);
-        for (std::string_view sep : _APP_SEPARATORS) {
+        for (std::string_view sep : APP_SEPARATORS) {
             if (lower.startsWith(app) &&
                 QStringView(lower).sliced(app.size()).startsWith(latin1_view(sep))) {
                 cut_front(app.size() + qsizetype(sep.size()));
                 break;
             }
         }
-        for (std::string_view sep : _APP_SEPARATORS) {
+        for (std::string_view sep : APP_SEPARATORS) {
             if (lower.endsWith(app) &&
                 QStringView(lower).chopped(app.size()).endsWith(latin1_view(sep))) {
                 cut_back(app.size() + qsizetype(sep.size()));
@@ -549,7 +364,7 @@ QString _strip_app_chrome(const QString& title) {
         }
     }
 
-    const QRegularExpressionMatch tag = _TRAILING_TAG_PATTERN.match(text);
+    const QRegularExpressionMatch tag = TRAILING_TAG_PATTERN.match(text);
     if (tag.hasMatch()) {
         text.remove(tag.capturedStart(0), tag.capturedLength(0));
         lower.remove(tag.capturedStart(0), tag.capturedLength(0));

@@ -99,7 +99,7 @@ inline constexpr std::array<std::string_view, 23> _TITLE_BLACKLIST = {
 };
 
 // The separators that join an application name to the rest of a title, in order.
-inline constexpr std::array<std::string_view, 4> _APP_SEPARATORS = {" - ", " -- ", " : ", " | "};
+inline constexpr std::array<std::string_view, 4> APP_SEPARATORS = {" - ", " -- ", " : ", " | "};
 
 // Turns one window title into a patient pair. Never throws; a title that names no patient
 // gives an absent name. The date is returned exactly as the title writes it.

@@ -30,11 +30,6 @@ void settle_capabilities() {
     SERIAL_AVAILABLE = true;
     THERMLINK_AVAILABLE = true;
     THERMLINK_ERROR.clear();
-#ifdef _WIN32
-    F12_AVAILABLE = true;
-#else
-    F12_AVAILABLE = false;
-#endif
 }
 
 } // namespace tw

@@ -21,7 +21,8 @@ extern bool F12_AVAILABLE;
 // Sets APP_DIR and the paths of the files kept in it.
 void set_app_dir(const QString& dir);
 
-// Settles the capability flags for the components linked into this program.
+// Settles the capability flags for the components linked into this program. F12_AVAILABLE
+// depends on the system, not on a component: start-up takes it from the platform.
 void settle_capabilities();
 
 } // namespace tw

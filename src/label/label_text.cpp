@@ -1,6 +1,8 @@
 #include "label/label_text.h"
 
 #include "common/errors.h"
+#include "common/text.h"
+#include "platform/platform.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,10 +24,6 @@ namespace {
 const QString BOLD_FILE = QStringLiteral("arialbd.ttf");
 const QString REGULAR_FILE = QStringLiteral("arial.ttf");
 constexpr int MAX_FOLDER_DEPTH = 8;
-#ifndef Q_OS_WIN
-const QString BOLD_STAND_IN = QStringLiteral("LiberationSans-Bold.ttf");
-const QString REGULAR_STAND_IN = QStringLiteral("LiberationSans-Regular.ttf");
-#endif
 
 std::optional<LabelFont> load_truetype(const FontFile& file, int size) {
     if (size <= 0) {
@@ -70,10 +68,17 @@ QRawFont FontFile::at_size(int size) const {
 }
 
 FontFiles _find_font_files(const QStringList& folders) {
+    // The system's stand-ins, by the lower-case name of the file they stand in for.
+    QHash<QString, QString> stand_ins;
+    for (const platform::FontStandIn& s : platform::font_stand_ins()) {
+        stand_ins.insert(s.file.toLower(), s.stand_in);
+    }
     QStringList names{BOLD_FILE, REGULAR_FILE};
-#ifndef Q_OS_WIN
-    names << BOLD_STAND_IN << REGULAR_STAND_IN;
-#endif
+    for (const QString& name : {BOLD_FILE, REGULAR_FILE}) {
+        if (stand_ins.contains(name.toLower())) {
+            names << stand_ins.value(name.toLower());
+        }
+    }
     QStringList wanted;
     for (const QString& name : names) {
         wanted.append(name.toLower());
@@ -123,20 +128,15 @@ FontFiles _find_font_files(const QStringList& folders) {
             }
         }
     }
-    const auto pick = [&found](const QString& name, [[maybe_unused]] const QString& stand_in) {
+    const auto pick = [&found, &stand_ins](const QString& name) {
         QString path = found.value(name.toLower());
-#ifndef Q_OS_WIN
-        if (path.isEmpty()) {
+        const QString stand_in = stand_ins.value(name.toLower());
+        if (path.isEmpty() && !stand_in.isEmpty()) {
             path = found.value(stand_in.toLower());
         }
-#endif
         return FontFile(path);
     };
-#ifdef Q_OS_WIN
-    return FontFiles{pick(BOLD_FILE, QString()), pick(REGULAR_FILE, QString())};
-#else
-    return FontFiles{pick(BOLD_FILE, BOLD_STAND_IN), pick(REGULAR_FILE, REGULAR_STAND_IN)};
-#endif
+    return FontFiles{pick(BOLD_FILE), pick(REGULAR_FILE)};
 }
 
 LabelFont get_font(int size, const FontFiles& files) {
@@ -170,22 +170,7 @@ bool _fits(const QString& text, const LabelFont& font, double limit) {
 }
 
 QStringList _split_words(const QString& text) {
-    QStringList words;
-    QString word;
-    for (const QChar c : text) {
-        if (c.isSpace()) {
-            if (!word.isEmpty()) {
-                words.append(word);
-                word.clear();
-            }
-        } else {
-            word.append(c);
-        }
-    }
-    if (!word.isEmpty()) {
-        words.append(word);
-    }
-    return words;
+    return text::split_white(text);
 }
 
 std::optional<std::pair<QString, QString>> _split_two(const QStringList& words,

@@ -57,8 +57,9 @@ struct FontFiles {
 QStringList _font_folders();
 
 // Finds "arialbd.ttf" and "arial.ttf" in `folders` and their subfolders (each
-// folder before the next; in a folder the shallowest file first, then by name). Except on
-// Windows, Liberation Sans Bold and Regular, which have the same metrics, stand in for them.
+// folder before the next; in a folder the shallowest file first, then by name). The
+// platform's font stand-ins (Liberation Sans Bold and Regular outside Windows) are taken
+// when a file is missing.
 FontFiles _find_font_files(const QStringList& folders);
 
 // The bold file at `size`; if it cannot be loaded, the regular file; if that fails too, the
@@ -73,7 +74,7 @@ double _text_width(const QString& text, const LabelFont& font);
 // True when `text` is at most `limit` dots wide.
 bool _fits(const QString& text, const LabelFont& font, double limit);
 
-// The words of `text`, cut at runs of white space.
+// The words of `text`, cut at runs of white space (as text::split_white).
 QStringList _split_words(const QString& text);
 
 // The split of `words` over two lines that both fit: the last word alone on line 2 first,

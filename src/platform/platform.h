@@ -35,6 +35,9 @@ struct SerialPortRecord {
     QString hwid;
 };
 
+// Every serial port as the serial-port library enumerates it, in its order.
+QList<SerialPortRecord> list_system_serial_ports();
+
 class SerialPorts {
 public:
     virtual ~SerialPorts() = default;
@@ -68,7 +71,17 @@ struct Platform {
     std::shared_ptr<TextOcrEngine> tesseract;
 };
 
-// The platform of the system the program runs on.
+// The platform of the system the program runs on, message boxes left out: the shell, which
+// owns the widgets, provides them.
 Platform make_real_platform();
+
+// A font file of this system that stands in for a missing one of the same metrics.
+struct FontStandIn {
+    QString file;     // the file asked for, such as "arial.ttf"
+    QString stand_in; // the file used when it is missing
+};
+
+// The stand-ins of this system, for the label's fonts.
+QList<FontStandIn> font_stand_ins();
 
 } // namespace tw::platform

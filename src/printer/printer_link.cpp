@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 namespace tw::printer {
 
@@ -102,7 +101,7 @@ QStringList resolve_printer_ports(platform::SerialPorts& ports,
         devices.prepend(*last_good);
     }
     if (devices.isEmpty()) {
-        devices = _FALLBACK_PORTS;
+        devices = FALLBACK_PORTS;
     }
     return devices;
 }
@@ -116,7 +115,7 @@ void _wake_niimbot(thermlink::PrinterClient& client) {
         client.heartbeat();
     } catch (...) {
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    client.pause(std::chrono::milliseconds(300));
 }
 
 void print_to_niimbot(const LabelBitmap& bitmap, const QString& port, bool wake_first) {

@@ -22,7 +22,7 @@ namespace tw::printer {
 inline const QList<int> _NIIMBOT_LIKELY_VIDS = {0x0403, 0x1A86, 0x10C4};
 
 // The ports tried when nothing better is known.
-inline const QStringList _FALLBACK_PORTS = {QStringLiteral("COM3"), QStringLiteral("COM4"),
+inline const QStringList FALLBACK_PORTS = {QStringLiteral("COM3"), QStringLiteral("COM4"),
                                             QStringLiteral("COM5"), QStringLiteral("COM6")};
 
 struct ComPort {
@@ -55,7 +55,8 @@ QStringList resolve_printer_ports(platform::SerialPorts& ports,
                                   const std::optional<QString>& com_port,
                                   const std::optional<QString>& last_good = std::nullopt);
 
-// Harmless status requests that wake an idle printer, then 0.3 s. Never fails.
+// Harmless status requests that wake an idle printer, then 0.3 s through the client's pause.
+// Never fails.
 void _wake_niimbot(thermlink::PrinterClient& client);
 
 // Prints the label on the named port (COM3, ttyUSB0, or a device path such as /dev/pts/3),

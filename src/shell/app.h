@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "shell/print_job.h"
 #include "shell/quick_dob_popup.h"
-#include "shell/settings.h"
+#include "shell/style.h"
+#include "storage/settings.h"
 
 #include <QString>
 
@@ -23,7 +25,8 @@ class F12Hotkey;
 namespace tw {
 
 // The application controller: owns the settings, the print counter, the print job's state
-// and the hotkey listener, and builds the main window on `root`.
+// and the hotkey listener, and builds the main window on `root`. The work happens in units
+// without widgets (run_print_job); App hands them the request and shows the outcome.
 class App {
 public:
     App(QWidget* root, platform::Platform platform);
@@ -52,8 +55,7 @@ public:
 
     QString _capability_text();
     void _set_status(const QString& text, const QString& detail = QString(),
-                     const QString& color = QStringLiteral("#0b5ed7"),
-                     const QString& bg = QStringLiteral("#e8f1ff"));
+                     const QString& color = style::READY_FG, const QString& bg = style::READY_BG);
     void _show_help();
 
     // Button actions.
@@ -98,9 +100,5 @@ private:
     // still queued.
     std::unique_ptr<QObject> f12_receiver_;
 };
-
-// A tape size setting as a whole number: numbers are cut towards zero, texts must hold a
-// whole decimal number; anything else throws ValueError.
-int tape_setting(const Settings& settings, const char* key, int fallback);
 
 } // namespace tw

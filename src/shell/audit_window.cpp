@@ -1,8 +1,10 @@
 #include "shell/audit_window.h"
 
+#include "shell/style.h"
+
 #include "common/errors.h"
 #include "common/startup.h"
-#include "shell/audit_log.h"
+#include "storage/audit_log.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,14 +54,14 @@ AuditWindow::AuditWindow(QWidget* parent, platform::Platform platform)
     auto* path_label =
         new QLabel(QStringLiteral("  Log file: ") + QDir::toNativeSeparators(AUDIT_FILE), bar);
     path_label->setObjectName(QStringLiteral("audit_path"));
-    QFont mono(QStringLiteral("Consolas"), 8);
+    QFont mono = style::mono_font(8);
     mono.setStyleHint(QFont::Monospace);
     path_label->setFont(mono);
     path_label->setStyleSheet(QStringLiteral("color: #666666; background: #ffffff;"));
     auto* open_button = new QPushButton(QStringLiteral("Open in Excel"), bar);
-    open_button->setFont(QFont(QStringLiteral("Segoe UI"), 9));
+    open_button->setFont(style::ui_font(9));
     auto* refresh_button = new QPushButton(QStringLiteral("Refresh"), bar);
-    refresh_button->setFont(QFont(QStringLiteral("Segoe UI"), 9));
+    refresh_button->setFont(style::ui_font(9));
     bar_row->addSpacing(10);
     bar_row->addWidget(path_label);
     bar_row->addSpacing(10);

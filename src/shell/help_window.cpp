@@ -1,5 +1,7 @@
 #include "shell/help_window.h"
 
+#include "shell/style.h"
+
 #include <QFont>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -7,8 +9,8 @@
 
 namespace tw {
 
-QString help_text(const QString& hotkey) {
-    const QStringList lines = {
+QString help_text(const QString& hotkey, bool hotkey_on_x11) {
+    QStringList lines = {
         QStringLiteral("PATHOLOGY LABEL PRINTER - HELP"),
         QStringLiteral("=============================="),
         QString(),
@@ -19,7 +21,9 @@ QString help_text(const QString& hotkey) {
         QStringLiteral("   - Type Date of Birth (DD/MM/YYYY)"),
         QStringLiteral("   - Click 'Print Label' (or press Enter in DOB field)"),
         QString(),
-        QStringLiteral("2) ") + hotkey + QStringLiteral(" HOTKEY (Windows only)"),
+        QStringLiteral("2) ") + hotkey +
+            (hotkey_on_x11 ? QStringLiteral(" HOTKEY (Windows, and Linux on X11)")
+                           : QStringLiteral(" HOTKEY (Windows only)")),
         QStringLiteral("   - Open the patient in your clinical software"),
         QStringLiteral("     (Best Practice, Medical Director, Genie, Zedmed)"),
         QStringLiteral("   - Make sure their record is shown so the patient name"),
@@ -47,6 +51,12 @@ QString help_text(const QString& hotkey) {
         QStringLiteral("    different one in Settings (Pause, F9, Ctrl+Shift+L)"),
         QStringLiteral("  - Wrong info from hotkey: type it manually instead"),
     };
+    if (hotkey_on_x11) {
+        // What a Linux desktop cannot give: after "   - Confirm and print".
+        lines.insert(17, QStringLiteral("   On Linux the name and DOB come from the window title"));
+        lines.insert(18, QStringLiteral("   or OCR; Best Practice's current patient and the"));
+        lines.insert(19, QStringLiteral("   window's fields are read on Windows only."));
+    }
     QString text;
     for (const QString& line : lines) {
         text += line + QLatin1Char('\n');
@@ -66,7 +76,7 @@ HelpWindow::HelpWindow(QWidget* parent, const QString& text) {
     area->setObjectName(QStringLiteral("help_text"));
     area->setWordWrapMode(QTextOption::WordWrap);
     area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    QFont font(QStringLiteral("Consolas"), 10);
+    QFont font = style::mono_font(10);
     font.setStyleHint(QFont::Monospace);
     area->setFont(font);
     area->document()->setDocumentMargin(12);

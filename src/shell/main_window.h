@@ -4,6 +4,10 @@
 
 #include <functional>
 
+class QFrame;
+class QLabel;
+class QLineEdit;
+
 namespace tw {
 
 // The root window. Its close request runs the handler main() installs.
@@ -18,5 +22,30 @@ protected:
 private:
     std::function<void()> close_handler_;
 };
+
+// What the main window's buttons and the Enter key in the notes field do.
+struct MainWindowActions {
+    std::function<void()> print; // "Print Label", and Enter in the notes field
+    std::function<void()> test_print;
+    std::function<void()> open_settings;
+    std::function<void()> open_audit;
+    std::function<void()> show_help;
+};
+
+// The widgets of the main window that the program reaches after building it.
+struct MainWindowWidgets {
+    QLabel* count_label = nullptr;
+    QFrame* status_frame = nullptr;
+    QLabel* status_label = nullptr;
+    QLabel* detail_label = nullptr;
+    QLineEdit* name_var = nullptr;
+    QLineEdit* dob_var = nullptr;
+    QLineEdit* notes_var = nullptr;
+    QLabel* capability_label = nullptr; // its text is set by the caller
+};
+
+// Builds the main window's header, status banner, form and button bar on `root` and gives
+// the name field the focus. Enter moves down the form; Enter in the notes field prints.
+MainWindowWidgets build_main_window(QWidget* root, MainWindowActions actions);
 
 } // namespace tw

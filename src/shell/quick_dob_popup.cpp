@@ -1,5 +1,9 @@
 #include "shell/quick_dob_popup.h"
 
+#include "common/text.h"
+#include "shell/style.h"
+#include "shell/widgets.h"
+
 #include <QFont>
 #include <QFrame>
 #include <QGuiApplication>
@@ -20,42 +24,13 @@ namespace tw {
 
 namespace {
 
+using style::make_field;
+using style::make_label;
+using style::ui_font;
+
 constexpr int WIDTH = 520;
 constexpr int HEIGHT = 480;
 constexpr int TITLE_CHARS = 80;
-
-QFont font_of(const QString& family, int points, bool bold = false) {
-    QFont f(family, points);
-    f.setBold(bold);
-    if (family == QStringLiteral("Consolas")) {
-        f.setStyleHint(QFont::Monospace);
-    }
-    return f;
-}
-
-QFont ui_font(int points, bool bold = false) {
-    return font_of(QStringLiteral("Segoe UI"), points, bold);
-}
-
-QLabel* make_label(const QString& text, const QFont& font, const QString& style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setStyleSheet(style);
-    return label;
-}
-
-// A field `chars` characters wide with a solid 1-pixel border and `pad_y` pixels inside above
-// and below the text.
-QLineEdit* make_field(int points, int chars, int pad_y, QWidget* parent) {
-    auto* field = new QLineEdit(parent);
-    field->setFont(ui_font(points));
-    field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #000000; padding: %1px 2px; "
-                                        "background: #ffffff; }")
-                             .arg(pad_y));
-    const QFontMetrics fm(field->font());
-    field->setMinimumWidth(fm.horizontalAdvance(QLatin1Char('0')) * chars + 8);
-    return field;
-}
 
 // The popup's window: Esc anywhere in it closes it. Keys the fields and buttons leave
 // unhandled (Esc among them) come up to the window.
@@ -79,14 +54,8 @@ QString QuickDOBPopup::shown_title(const QString& title) {
     if (title.isEmpty()) {
         return QStringLiteral("(empty title)");
     }
-    // Characters, not UTF-16 units: a character outside the 16-bit range is never split.
-    qsizetype end = 0;
-    for (int n = 0; n < TITLE_CHARS && end < title.size(); ++n) {
-        const bool pair = title.at(end).isHighSurrogate() && end + 1 < title.size() &&
-                          title.at(end + 1).isLowSurrogate();
-        end += pair ? 2 : 1;
-    }
-    return title.left(end);
+    // Characters, not UTF-16 units.
+    return text::first_chars(title, TITLE_CHARS);
 }
 
 QuickDOBPopup::QuickDOBPopup(QWidget* parent, const QString& name, const QString& title,
@@ -135,7 +104,7 @@ QuickDOBPopup::QuickDOBPopup(QWidget* parent, const QString& name, const QString
 
     add_left(make_label(QStringLiteral("Captured from:"), ui_font(8),
                         QStringLiteral("color: #888888; background: #ffffff;"), body));
-    auto* captured = make_label(shown_title(title), font_of(QStringLiteral("Consolas"), 9),
+    auto* captured = make_label(shown_title(title), style::mono_font(9),
                                 QStringLiteral("color: #333333; background: #f0f0f0; "
                                                "padding: 3px 6px;"),
                                 body);

@@ -1,6 +1,8 @@
 #include "shell/settings_window.h"
 
 #include "printer/printer_link.h"
+#include "shell/style.h"
+#include "shell/widgets.h"
 
 #include <QComboBox>
 #include <QFont>
@@ -24,22 +26,11 @@ const QStringList HOTKEY_CHOICES = {
 
 namespace {
 
+using style::make_label;
+using style::ui_font;
+
 const QString BODY_BG = QStringLiteral("#f4f6f9");
 const QString NOTE_STYLE = QStringLiteral("color: #666666; background: #f4f6f9;");
-
-QFont ui_font(int points, bool bold = false) {
-    QFont f(QStringLiteral("Segoe UI"), points);
-    f.setBold(bold);
-    return f;
-}
-
-QLabel* make_label(const QString& text, const QFont& font, const QString& style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setStyleSheet(style);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 QLabel* section_label(const QString& text, QWidget* parent) {
     return make_label(text, ui_font(11, true), QStringLiteral("background: #f4f6f9;"), parent);

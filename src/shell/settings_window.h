@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "shell/settings.h"
+#include "storage/settings.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/label_bitmap.h"
+#include "platform/platform.h"
 #include "thermlink/packet.h"
 
 #include <QByteArray>
@@ -136,6 +137,9 @@ public:
 
     // Replaces the real sleep of the protocol's pauses (tests record them instead).
     void set_pause_function(Pause pause) { pause_ = std::move(pause); }
+    // Waits `ms` through the pause function, or sleeps when none is set. The protocol's own
+    // pauses and those of the client's users (the wake-up probes) all go through here.
+    void pause(std::chrono::milliseconds ms) const;
 
     // The print sequence: density, label type 1, start print, start page, dimension (rows,
     // dots per row), every row, end page, 0.3 s, then end print every 0.1 s until it says
@@ -185,23 +189,14 @@ public:
 private:
     NiimbotPacket exchange(RequestCodeEnum code, const QByteArray& data);
     bool exchange_bool(RequestCodeEnum code, const QByteArray& data);
-    void pause(std::chrono::milliseconds ms) const;
 
     BaseTransport& _transport;
     QByteArray _packetbuf;
     Pause pause_;
 };
 
-// A serial port as SerialTransport's automatic choice sees it.
-struct SerialPortInfo {
-    QString device;
-    QString description;
-    QString hwid;
-};
-using SerialPortLister = std::function<QList<SerialPortInfo>()>;
-
-// The machine's serial ports as the serial-port library enumerates them.
-QList<SerialPortInfo> available_serial_ports();
+// The serial ports SerialTransport's automatic choice sees.
+using SerialPortLister = std::function<QList<platform::SerialPortRecord>()>;
 
 // The printer over a serial (USB COM) port at 115200 baud, other line settings left at the
 // library's defaults. The port is open exactly as long as the transport exists.

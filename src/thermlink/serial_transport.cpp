@@ -4,27 +4,12 @@
 
 #include <QDeadlineTimer>
 #include <QSerialPort>
-#include <QSerialPortInfo>
 
 namespace tw::thermlink {
 
-QList<SerialPortInfo> available_serial_ports() {
-    QList<SerialPortInfo> out;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        SerialPortInfo port{info.portName(), info.description(), info.systemLocation()};
-        if (info.hasVendorIdentifier()) {
-            port.hwid = QStringLiteral("USB VID:PID=%1:%2")
-                            .arg(info.vendorIdentifier(), 4, 16, QLatin1Char('0'))
-                            .arg(info.productIdentifier(), 4, 16, QLatin1Char('0'))
-                            .toUpper();
-        }
-        out.append(port);
-    }
-    return out;
-}
-
 SerialTransport::SerialTransport(const QString& port, SerialPortLister lister)
-    : lister_(lister ? std::move(lister) : SerialPortLister(available_serial_ports)), port_(port) {
+    : lister_(lister ? std::move(lister) : SerialPortLister(platform::list_system_serial_ports)),
+      port_(port) {
     if (port_ == QLatin1String("auto")) {
         port_ = _detect_port();
     }
@@ -48,14 +33,15 @@ SerialTransport::~SerialTransport() {
 }
 
 QString SerialTransport::_detect_port() const {
-    const QList<SerialPortInfo> ports = lister_();
+    const QList<platform::SerialPortRecord> ports = lister_();
     if (ports.isEmpty()) {
         throw OSError(QStringLiteral("No serial ports detected"));
     }
     if (ports.size() > 1) {
         QString text = QStringLiteral("Too many serial ports, please select specific one:");
-        for (const SerialPortInfo& p : ports) {
-            text += QStringLiteral("\n- %1 : %2 [%3]").arg(p.device, p.description, p.hwid);
+        for (const platform::SerialPortRecord& p : ports) {
+            text += QStringLiteral("\n- %1 : %2 [%3]")
+                        .arg(p.device, p.description.value_or(QString()), p.hwid);
         }
         throw OSError(text);
     }

@@ -2,7 +2,7 @@
 #include "common/startup.h"
 #include "fakes/diag_capture.h"
 #include "fakes/fake_platform.h"
-#include "platform/ocr_screen.h"
+#include "fakes/ocr_screen.h"
 #include "platform/tesseract_ocr.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +12,8 @@
 namespace tw::capture {
 namespace {
 
-using testing::draw_patient_screen;
-using testing::PatientScreen;
+using fakes::draw_patient_screen;
+using fakes::PatientScreen;
 
 // The capture's OCR step with the real Tesseract engine behind a Windows OCR that is missing,
 // as on a machine without the Windows OCR language.

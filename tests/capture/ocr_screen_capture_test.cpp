@@ -1,7 +1,7 @@
 #include "capture/ocr_capture.h"
 #include "common/startup.h"
 #include "fakes/diag_capture.h"
-#include "platform/patient_window.h"
+#include "fakes/patient_window.h"
 #include "platform/platform.h"
 
 #include <QGuiApplication>
@@ -18,8 +18,8 @@ namespace {
 TEST(OcrScreenCaptureTest, AShownWindowIsGrabbedByItsRectangleReadAndParsed) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
         << "run on an X display (xvfb-run)";
-    const auto window = testing::show_patient_window(QSize(900, 560), 10, 120, 90);
-    ASSERT_TRUE(testing::wait_until_drawn(*window));
+    const auto window = fakes::show_patient_window(QSize(900, 560), 10, 120, 90);
+    ASSERT_TRUE(fakes::wait_until_drawn(*window));
     const bool saved = F12_AVAILABLE;
     F12_AVAILABLE = true;
     const platform::Platform p = platform::make_real_platform();
@@ -41,8 +41,8 @@ TEST(OcrScreenCaptureTest, AShownWindowIsGrabbedByItsRectangleReadAndParsed) {
 
 // A window that is not at the screen's origin is grabbed where it is, not from the corner.
 TEST(OcrScreenCaptureTest, TheGrabIsTheWindowsRectangle) {
-    const auto window = testing::show_patient_window(QSize(700, 400), 10, 300, 250);
-    ASSERT_TRUE(testing::wait_until_drawn(*window));
+    const auto window = fakes::show_patient_window(QSize(700, 400), 10, 300, 250);
+    ASSERT_TRUE(fakes::wait_until_drawn(*window));
     const bool saved = F12_AVAILABLE;
     F12_AVAILABLE = true;
     const platform::Platform p = platform::make_real_platform();

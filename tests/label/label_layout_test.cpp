@@ -1,6 +1,7 @@
 #include "common/errors.h"
 #include "common/label_bitmap.h"
 #include "common/startup.h"
+#include "fakes/print_qstring.h"
 #include "fakes/temp_app_dir.h"
 #include "label/label_layout.h"
 #include "label/label_text.h"
@@ -17,10 +18,6 @@
 #include <vector>
 
 // Readable QStrings in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace tw::label {
 namespace {
 

@@ -1,4 +1,5 @@
 #include "common/errors.h"
+#include "fakes/print_qstring.h"
 #include "label/label_text.h"
 
 #include <QDir>
@@ -6,10 +7,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace tw::label::detail {
 namespace {

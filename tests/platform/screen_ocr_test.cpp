@@ -1,5 +1,5 @@
-#include "platform/ocr_screen.h"
-#include "platform/patient_window.h"
+#include "fakes/ocr_screen.h"
+#include "fakes/patient_window.h"
 #include "platform/platform.h"
 #include "platform/tesseract_ocr.h"
 
@@ -15,8 +15,8 @@ namespace {
 TEST(ScreenOcrTest, AShownWindowIsGrabbedByItsRectangleAndRead) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
         << "run on an X display (xvfb-run)";
-    const auto window = testing::show_patient_window(QSize(900, 560), 10);
-    ASSERT_TRUE(testing::wait_until_drawn(*window));
+    const auto window = fakes::show_patient_window(QSize(900, 560), 10);
+    ASSERT_TRUE(fakes::wait_until_drawn(*window));
 
     const QRect g = window->geometry();
     const WindowRect box{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
@@ -27,7 +27,7 @@ TEST(ScreenOcrTest, AShownWindowIsGrabbedByItsRectangleAndRead) {
 
     TesseractOcr ocr;
     const QStringList lines =
-        testing::text_lines(ocr.recognise_text(testing::enlarged_pixels(shot)));
+        fakes::text_lines(ocr.recognise_text(fakes::enlarged_pixels(shot)));
     SCOPED_TRACE(lines.join(QLatin1String(" | ")).toStdString());
     EXPECT_TRUE(lines.contains(QStringLiteral("Zedmed Clinical")));
     const qsizetype name = lines.indexOf(QStringLiteral("SAMPLE, Olivia Grace"));

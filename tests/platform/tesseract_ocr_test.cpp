@@ -1,4 +1,4 @@
-#include "platform/ocr_screen.h"
+#include "fakes/ocr_screen.h"
 #include "platform/tesseract_ocr.h"
 
 #include <QDir>
@@ -13,10 +13,10 @@
 namespace tw::platform {
 namespace {
 
-using testing::draw_patient_screen;
-using testing::enlarged_pixels;
-using testing::PatientScreen;
-using testing::text_lines;
+using fakes::draw_patient_screen;
+using fakes::enlarged_pixels;
+using fakes::PatientScreen;
+using fakes::text_lines;
 
 // One engine for a suite, started by its first recognition and reused, as the application
 // keeps it.

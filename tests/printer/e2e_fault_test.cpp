@@ -2,19 +2,19 @@
 // and the port is closed afterwards.
 
 #include "common/startup.h"
+#include "fakes/sim_fixture.h"
 #include "printer/printer_link.h"
-#include "sim_fixture.h"
 #include "thermlink/errors.h"
 
 namespace tw::printer {
 namespace {
 
-using tw::testing::fds_open_on;
-using tw::testing::requests;
-using tw::testing::rows_received;
-using tw::testing::sample_label;
+using tw::fakes::fds_open_on;
+using tw::fakes::requests;
+using tw::fakes::rows_received;
+using tw::fakes::sample_label;
 
-class FaultOnSimulator : public tw::testing::SimulatorTest {
+class FaultOnSimulator : public tw::fakes::SimulatorTest {
 protected:
     FaultOnSimulator() { settle_capabilities(); }
 

@@ -2,19 +2,19 @@
 
 #include "common/startup.h"
 #include "fakes/diag_capture.h"
+#include "fakes/sim_fixture.h"
 #include "printer/printer_link.h"
-#include "sim_fixture.h"
 
 #include <QImage>
 
 namespace tw::printer {
 namespace {
 
-using tw::testing::fds_open_on;
-using tw::testing::requests;
-using tw::testing::sample_label;
+using tw::fakes::fds_open_on;
+using tw::fakes::requests;
+using tw::fakes::sample_label;
 
-class PrintOnSimulator : public tw::testing::SimulatorTest {
+class PrintOnSimulator : public tw::fakes::SimulatorTest {
 protected:
     PrintOnSimulator() { settle_capabilities(); }
 };

@@ -2,16 +2,16 @@
 // still succeeds.
 
 #include "common/startup.h"
+#include "fakes/sim_fixture.h"
 #include "printer/printer_link.h"
-#include "sim_fixture.h"
 
 namespace tw::printer {
 namespace {
 
-using tw::testing::fds_open_on;
-using tw::testing::sample_label;
+using tw::fakes::fds_open_on;
+using tw::fakes::sample_label;
 
-class SlowSimulator : public tw::testing::SimulatorTest {
+class SlowSimulator : public tw::fakes::SimulatorTest {
 protected:
     SlowSimulator() { settle_capabilities(); }
 };

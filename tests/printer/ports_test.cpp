@@ -1,5 +1,6 @@
 #include "common/errors.h"
 #include "common/startup.h"
+#include "fakes/capability_flags.h"
 #include "fakes/fake_platform.h"
 #include "printer/printer_link.h"
 
@@ -32,18 +33,11 @@ protected:
         THERMLINK_AVAILABLE = true;
         THERMLINK_ERROR.clear();
     }
-    ~Flags() override {
-        SERIAL_AVAILABLE = serial_;
-        THERMLINK_AVAILABLE = thermlink_;
-        THERMLINK_ERROR = error_;
-    }
 
     fakes::FakeSerialPorts ports;
 
 private:
-    bool serial_ = SERIAL_AVAILABLE;
-    bool thermlink_ = THERMLINK_AVAILABLE;
-    QString error_ = THERMLINK_ERROR;
+    fakes::SavedCapabilities saved_;
 };
 
 struct ScoreCase {

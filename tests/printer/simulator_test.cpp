@@ -1,6 +1,6 @@
 // The printer simulator answers every request of the protocol in the layout the client reads.
 
-#include "sim_fixture.h"
+#include "fakes/sim_fixture.h"
 #include "thermlink/thermlink.h"
 
 #include <cctype>
@@ -10,11 +10,11 @@
 namespace tw::printersim {
 namespace {
 
-using tw::testing::protocol_errors;
-using tw::testing::sample_label;
+using tw::fakes::protocol_errors;
+using tw::fakes::sample_label;
 using namespace tw::thermlink;
 
-class Simulator : public tw::testing::SimulatorTest {};
+class Simulator : public tw::fakes::SimulatorTest {};
 
 TEST_F(Simulator, AnswersEveryRequestInTheLayoutTheClientReads) {
     start();
@@ -67,7 +67,7 @@ struct WireCase {
     const char* error;               // a line the simulator must record; empty: none at all
 };
 
-class SimulatorChecks : public tw::testing::SimulatorTest,
+class SimulatorChecks : public tw::fakes::SimulatorTest,
                         public ::testing::WithParamInterface<WireCase> {};
 
 TEST_P(SimulatorChecks, RecordsWhatTheClientGotWrong) {

@@ -1,14 +1,14 @@
+#include "fakes/scripted_transport.h"
 #include "printer/printer_link.h"
 #include "thermlink/errors.h"
-#include "thermlink/scripted_transport.h"
 
 #include <gtest/gtest.h>
 
 namespace tw::printer {
 namespace {
 
-using tw::testing::hex;
-using tw::testing::ScriptedTransport;
+using tw::fakes::hex;
+using tw::fakes::ScriptedTransport;
 
 TEST(WakeNiimbot, UnansweredProbesAreIgnoredAndThePrintThenFailsOnItsFirstRequest) {
     ScriptedTransport transport;
@@ -21,6 +21,16 @@ TEST(WakeNiimbot, UnansweredProbesAreIgnoredAndThePrintThenFailsOnItsFirstReques
 
     EXPECT_THROW(client.print_image(LabelBitmap(384, 240)), thermlink::UnansweredRequestError);
     EXPECT_EQ(transport.writes.size(), 3u);
+}
+
+TEST(WakeNiimbot, ThePauseAfterTheProbesGoesThroughTheClient) {
+    ScriptedTransport transport;
+    thermlink::PrinterClient client(transport);
+    transport.attach(client);
+    _wake_niimbot(client);
+    ASSERT_FALSE(transport.timeline.empty());
+    EXPECT_EQ(transport.timeline.front(), "write 55 55 40 01 0b 4a aa aa");
+    EXPECT_EQ(transport.timeline.back(), "pause 300");
 }
 
 TEST(WakeNiimbot, ProbeFailuresOfEveryKindAreIgnored) {

@@ -1,5 +1,5 @@
-#include "shell/audit_log.h"
 #include "shell/audit_window.h"
+#include "storage/audit_log.h"
 
 #include "common/startup.h"
 #include "fakes/diag_capture.h"

@@ -8,7 +8,7 @@
 #include "fakes/files.h"
 #include "fakes/temp_app_dir.h"
 #include "printer-sim/printer_simulator.h"
-#include "shell/audit_log.h"
+#include "storage/audit_log.h"
 #include "shell/main_window.h"
 #include "shell/quick_dob_popup.h"
 #include "shell/settings_window.h"

@@ -2,6 +2,7 @@
 
 #include "capture/bp_registry.h"
 #include "common/startup.h"
+#include "fakes/capability_flags.h"
 #include "fakes/diag_capture.h"
 #include "fakes/fake_platform.h"
 #include "fakes/temp_app_dir.h"
@@ -43,6 +44,7 @@ void press_enter(QWidget* w) {
 
 class MainWindowTest : public ::testing::Test {
 protected:
+    fakes::SavedCapabilities saved_capabilities;
     void SetUp() override { set_flags({true, true, true, false}); }
 
     std::unique_ptr<App> make_app() {
@@ -157,6 +159,23 @@ TEST(HelpText, HasThirtySevenLinesWithTheHotkeyInLinesElevenAndSixteen) {
     EXPECT_EQ(lines[8].toStdString(), "   - Click 'Print Label' (or press Enter in DOB field)");
 }
 
+TEST(HelpText, OnAnX11DesktopSaysTheHotkeyWorksAndWhatLinuxLacks) {
+    const QStringList windows = help_text(QStringLiteral("Ctrl+F12")).chopped(1).split('\n');
+    const QStringList lines = help_text(QStringLiteral("Ctrl+F12"), true).chopped(1).split('\n');
+    ASSERT_EQ(lines.size(), 40);
+    EXPECT_EQ(lines[10].toStdString(), "2) Ctrl+F12 HOTKEY (Windows, and Linux on X11)");
+    EXPECT_EQ(lines[16].toStdString(), "   - Confirm and print");
+    EXPECT_EQ(lines.mid(17, 3).join('\n').toStdString(),
+              "   On Linux the name and DOB come from the window title\n"
+              "   or OCR; Best Practice's current patient and the\n"
+              "   window's fields are read on Windows only.");
+    // Everything else is the Windows text, line for line.
+    QStringList rest = lines;
+    rest.remove(17, 3);
+    rest[10] = windows[10];
+    EXPECT_EQ(rest, windows);
+}
+
 TEST_F(MainWindowTest, HelpWindowsShowTheConfiguredHotkeyAndCloseWithTheMainWindow) {
     QFile f(SETTINGS_FILE);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -248,6 +267,7 @@ TEST_F(MainWindowTest, BarButtonsReachTheirActions) {
 TEST_F(MainWindowTest, StartProgramSettlesTheFolderTheFlagsAndTheCloseHandler) {
     set_flags({false, false, false, true});
     THERMLINK_ERROR = "stale";
+    fake.hotkeys->is_available = false;
     const auto program = start_program(fake.platform());
     EXPECT_EQ(APP_DIR, QDir(QCoreApplication::applicationDirPath()).absolutePath());
     EXPECT_EQ(SETTINGS_FILE, QDir(APP_DIR).filePath("settings.json"));
@@ -256,7 +276,7 @@ TEST_F(MainWindowTest, StartProgramSettlesTheFolderTheFlagsAndTheCloseHandler) {
     EXPECT_TRUE(SERIAL_AVAILABLE);
     EXPECT_TRUE(THERMLINK_AVAILABLE);
     EXPECT_TRUE(THERMLINK_ERROR.isEmpty());
-    EXPECT_FALSE(F12_AVAILABLE) << "the hotkey facilities exist on Windows only";
+    EXPECT_FALSE(F12_AVAILABLE) << "the flag follows the platform's hotkey facility";
     ASSERT_NE(program->app, nullptr);
 
     // Closing the main window runs the close handler, which closes its other windows.

@@ -4,13 +4,15 @@
 
 #include "common/errors.h"
 #include "common/startup.h"
+#include "fakes/capability_flags.h"
 #include "fakes/diag_capture.h"
 #include "fakes/fake_platform.h"
 #include "fakes/files.h"
 #include "fakes/temp_app_dir.h"
+#include "label/label_layout.h"
 #include "printer-sim/printer_simulator.h"
-#include "shell/audit_log.h"
 #include "shell/main_window.h"
+#include "storage/audit_log.h"
 
 #include <QApplication>
 #include <QDir>
@@ -58,6 +60,7 @@ const QString MISSING_PORT = QStringLiteral("/dev/tagwright-test-no-such-port");
 
 class PrintJobTest : public ::testing::Test {
 protected:
+    fakes::SavedCapabilities saved_capabilities;
     void SetUp() override {
         IMAGING_AVAILABLE = SERIAL_AVAILABLE = THERMLINK_AVAILABLE = true;
         THERMLINK_ERROR.clear();
@@ -122,6 +125,18 @@ protected:
     MainWindow root;
     std::unique_ptr<App> app;
 };
+
+TEST_F(PrintJobTest, TheLabelsTimeStampIsThePlatformClocksLocalTime) {
+    start();
+    offer_simulator();
+    fake.clock->local = {2024, 12, 31, 23, 59, 58};
+    app->_print("Jane Citizen", "01/02/1990");
+    const auto printed = sim.last_label();
+    ASSERT_TRUE(printed.has_value());
+    EXPECT_EQ(*printed, label::generate_label_image(
+                            "Jane Citizen", "01/02/1990", 50, 30, QString(), QString(),
+                            QDateTime(QDate(2024, 12, 31), QTime(23, 59, 58))));
+}
 
 TEST_F(PrintJobTest, ManualPrintEndToEnd) {
     start(R"({"tape_height": " 40 ", "clinic_name": "Hill St Clinic"})");

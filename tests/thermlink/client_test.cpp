@@ -1,4 +1,4 @@
-#include "scripted_transport.h"
+#include "fakes/scripted_transport.h"
 #include "thermlink/thermlink.h"
 
 #include <QLoggingCategory>
@@ -10,8 +10,8 @@
 namespace tw::thermlink {
 namespace {
 
-using tw::testing::hex;
-using tw::testing::ScriptedTransport;
+using tw::fakes::hex;
+using tw::fakes::ScriptedTransport;
 
 QByteArray frame(std::uint8_t type, const QByteArray& data) {
     return NiimbotPacket(type, data).to_bytes();

@@ -1,4 +1,4 @@
-#include "scripted_transport.h"
+#include "fakes/scripted_transport.h"
 #include "thermlink/thermlink.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 namespace tw::thermlink {
 namespace {
 
-using tw::testing::hex;
+using tw::fakes::hex;
 
 struct WorkedFrame {
     const char* what;

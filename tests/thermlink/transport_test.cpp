@@ -1,6 +1,6 @@
 // The serial transport on a real pseudo-terminal, and the Bluetooth transport's failures.
 
-#include "pty_test_helpers.h"
+#include "fakes/pty.h"
 #include "thermlink/thermlink.h"
 
 #include <QElapsedTimer>
@@ -13,8 +13,8 @@
 namespace tw::thermlink {
 namespace {
 
-using tw::testing::fds_open_on;
-using tw::testing::RawPty;
+using tw::fakes::fds_open_on;
+using tw::fakes::RawPty;
 
 TEST(SerialTransport, ReadReturnsAsSoonAsTheAskedBytesHaveArrived) {
     RawPty pty;
@@ -81,11 +81,20 @@ TEST(SerialTransport, PortThatCannotBeOpenedFailsNamingIt) {
     }
 }
 
+platform::SerialPortRecord port_record(const QString& device, const QString& description,
+                                       const QString& hwid) {
+    platform::SerialPortRecord r;
+    r.device = device;
+    r.description = description;
+    r.hwid = hwid;
+    return r;
+}
+
 TEST(SerialTransport, AutoOpensTheOnlyPort) {
     RawPty pty;
     SerialTransport transport(QStringLiteral("auto"), [&] {
-        return QList<SerialPortInfo>{
-            {pty.path(), QStringLiteral("USB Serial"), QStringLiteral("x")}};
+        return QList<platform::SerialPortRecord>{
+            port_record(pty.path(), QStringLiteral("USB Serial"), QStringLiteral("x"))};
     });
     EXPECT_EQ(transport.port_name(), pty.path());
     pty.send("k");
@@ -93,7 +102,7 @@ TEST(SerialTransport, AutoOpensTheOnlyPort) {
 }
 
 TEST(SerialTransport, AutoWithNoPortOrSeveralFails) {
-    auto error_of = [](QList<SerialPortInfo> ports) {
+    auto error_of = [](QList<platform::SerialPortRecord> ports) {
         try {
             SerialTransport transport(QStringLiteral("auto"), [ports] { return ports; });
         } catch (const OSError& e) {
@@ -102,10 +111,10 @@ TEST(SerialTransport, AutoWithNoPortOrSeveralFails) {
         return std::string("opened");
     };
     EXPECT_EQ(error_of({}), "No serial ports detected");
-    EXPECT_EQ(error_of({{QStringLiteral("COM3"), QStringLiteral("USB Serial"),
-                         QStringLiteral("USB VID:PID=1A86:7523")},
-                        {QStringLiteral("COM1"), QStringLiteral("Communications Port"),
-                         QStringLiteral("ACPI\\PNP0501")}}),
+    EXPECT_EQ(error_of({port_record(QStringLiteral("COM3"), QStringLiteral("USB Serial"),
+                                    QStringLiteral("USB VID:PID=1A86:7523")),
+                        port_record(QStringLiteral("COM1"), QStringLiteral("Communications Port"),
+                                    QStringLiteral("ACPI\\PNP0501"))}),
               "Too many serial ports, please select specific one:\n"
               "- COM3 : USB Serial [USB VID:PID=1A86:7523]\n"
               "- COM1 : Communications Port [ACPI\\PNP0501]");
@@ -116,7 +125,7 @@ TEST(SerialTransport, CapitalAutoIsAPortName) {
     try {
         SerialTransport transport(QStringLiteral("Auto"), [&] {
             listed = true;
-            return QList<SerialPortInfo>{};
+            return QList<platform::SerialPortRecord>{};
         });
         FAIL() << "opened";
     } catch (const OSError& e) {

@@ -154,34 +154,40 @@ std::uint8_t reply_type_of(std::uint8_t request) {
 
 } // namespace
 
+RawPtyEnd open_raw_pty(int extra_flags) {
+    const int fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | extra_flags);
+    if (fd < 0) {
+        throw os_failure("posix_openpt");
+    }
+    if (grantpt(fd) != 0 || unlockpt(fd) != 0) {
+        const auto failure = os_failure("unlockpt");
+        ::close(fd);
+        throw failure;
+    }
+    char name[128] = {};
+    if (ptsname_r(fd, name, sizeof name) != 0) {
+        const auto failure = os_failure("ptsname");
+        ::close(fd);
+        throw failure;
+    }
+    // Raw line: no echo, no translation of carriage returns or other bytes. (Termios calls on
+    // the near end apply to the terminal it controls.)
+    termios tio{};
+    if (tcgetattr(fd, &tio) == 0) {
+        cfmakeraw(&tio);
+        cfsetspeed(&tio, B115200);
+        tcsetattr(fd, TCSANOW, &tio);
+    }
+    return RawPtyEnd{fd, QString::fromLocal8Bit(name)};
+}
+
 PrinterSimulator::PrinterSimulator(SimulatorConfig config) : config_(std::move(config)) {
     behaviour_ = config_.behaviour;
     started_ = now_seconds();
 
-    master_fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (master_fd_ < 0) {
-        throw os_failure("posix_openpt");
-    }
-    if (grantpt(master_fd_) != 0 || unlockpt(master_fd_) != 0) {
-        const auto failure = os_failure("unlockpt");
-        ::close(master_fd_);
-        throw failure;
-    }
-    char name[128] = {};
-    if (ptsname_r(master_fd_, name, sizeof name) != 0) {
-        const auto failure = os_failure("ptsname");
-        ::close(master_fd_);
-        throw failure;
-    }
-    port_path_ = QString::fromLocal8Bit(name);
-    // Raw line: no echo, no translation of carriage returns or other bytes. (Termios calls on
-    // the master apply to the terminal it controls.)
-    termios tio{};
-    if (tcgetattr(master_fd_, &tio) == 0) {
-        cfmakeraw(&tio);
-        cfsetspeed(&tio, B115200);
-        tcsetattr(master_fd_, TCSANOW, &tio);
-    }
+    RawPtyEnd pty = open_raw_pty(O_NONBLOCK);
+    master_fd_ = pty.fd;
+    port_path_ = pty.path;
     if (pipe2(wake_fds_, O_CLOEXEC | O_NONBLOCK) != 0) {
         const auto failure = os_failure("pipe2");
         ::close(master_fd_);

@@ -20,6 +20,15 @@
 // against it from the same process without an event loop.
 namespace tw::printersim {
 
+// The near end of a new raw pseudo-terminal (no echo, no translation, 115200 baud) and the
+// path of its far end, which a serial port opens. The caller closes `fd`. Throws
+// std::runtime_error when none can be made.
+struct RawPtyEnd {
+    int fd = -1;
+    QString path;
+};
+RawPtyEnd open_raw_pty(int extra_flags = 0);
+
 inline constexpr int NO_REQUEST = -1;
 inline constexpr int ANY_REQUEST = 0x100;
 

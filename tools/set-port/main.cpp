@@ -6,7 +6,7 @@
 //   tagwright-set-port <folder> <port> --if-prefix P   only when com_port begins with P
 
 #include "common/startup.h"
-#include "shell/settings.h"
+#include "storage/settings.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace tw::platform::testing {
+namespace tw::platform::fakes {
 
 inline const wchar_t* test_window_class() {
     static const wchar_t* name = [] {
@@ -93,4 +93,4 @@ inline bool press(unsigned modifiers, WORD vk) {
     return SendInput(UINT(in.size()), in.data(), sizeof(INPUT)) == in.size();
 }
 
-} // namespace tw::platform::testing
+} // namespace tw::platform::fakes

@@ -13,10 +13,10 @@ namespace tw::platform {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::make_child;
-using testing::make_top_level;
-using testing::pump_until;
-using testing::test_window_class;
+using fakes::make_child;
+using fakes::make_top_level;
+using fakes::pump_until;
+using fakes::test_window_class;
 
 WindowHandle handle(HWND h) {
     return win32::from_hwnd(h);

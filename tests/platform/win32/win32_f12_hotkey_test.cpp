@@ -20,9 +20,9 @@ namespace tw::capture {
 namespace {
 
 using namespace std::chrono_literals;
-using platform::testing::make_top_level;
-using platform::testing::press;
-using platform::testing::pump_until;
+using platform::fakes::make_top_level;
+using platform::fakes::press;
+using platform::fakes::pump_until;
 
 // Diagnostic lines and presses, written on the listener thread.
 struct Seen {

@@ -16,9 +16,9 @@ namespace tw::platform {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::make_top_level;
-using testing::press;
-using testing::pump_until;
+using fakes::make_top_level;
+using fakes::press;
+using fakes::pump_until;
 
 constexpr unsigned CTRL = MOD_CONTROL;
 

@@ -15,9 +15,9 @@ namespace {
 // Wine has no CUIAutomation class: creating it fails, and the walk reports that failure with
 // an empty list. On Windows the same call walks the window's elements.
 TEST(Win32UiAutomation, ACreationFailureIsReportedWithNoTexts) {
-    HWND window = testing::make_top_level(L"SAMPLE, Olivia");
+    HWND window = fakes::make_top_level(L"SAMPLE, Olivia");
     ASSERT_NE(window, nullptr) << "no X display? run under xvfb-run";
-    testing::make_child(window, L"EDIT", L"12/03/1980");
+    fakes::make_child(window, L"EDIT", L"12/03/1980");
     Win32UiAutomation automation;
     const AutomationTexts result = automation.element_texts(win32::from_hwnd(window));
     EXPECT_EQ(result.outcome, AutomationTexts::Outcome::Failed);

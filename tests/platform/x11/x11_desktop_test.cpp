@@ -11,7 +11,7 @@
 namespace tw::platform {
 namespace {
 
-using testing::XTestClient;
+using fakes::XTestClient;
 
 TEST(X11Keys, EveryKeyOfTheHotkeyTableHasItsKeysym) {
     const struct {

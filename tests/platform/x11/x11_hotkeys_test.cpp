@@ -16,7 +16,7 @@
 namespace tw::platform {
 namespace {
 
-using testing::XTestClient;
+using fakes::XTestClient;
 
 constexpr unsigned MOD_ALT = 1;
 constexpr unsigned MOD_CONTROL = 2;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace tw::testing {
+namespace tw::fakes {
 
 class XTestClient {
 public:
@@ -153,4 +153,4 @@ private:
     std::vector<xcb_window_t> windows_;
 };
 
-} // namespace tw::testing
+} // namespace tw::fakes

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace tw::testing {
+namespace tw::fakes {
 
 // Bytes in hexadecimal with or without blanks ("55 55 21") as a byte string.
 inline QByteArray hex(const char* text) {
@@ -59,4 +59,4 @@ public:
     std::function<void(const QByteArray& written, ScriptedTransport& self)> responder;
 };
 
-} // namespace tw::testing
+} // namespace tw::fakes

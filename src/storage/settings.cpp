@@ -1,4 +1,4 @@
-#include "shell/settings.h"
+#include "storage/settings.h"
 
 #include "common/diagnostics.h"
 #include "common/startup.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/label_bitmap.h"
+#include "fakes/pty.h"
 #include "printer-sim/printer_simulator.h"
-#include "thermlink/pty_test_helpers.h"
 
 #include <QTemporaryDir>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace tw::testing {
+namespace tw::fakes {
 
 // A label with no symmetry to hide a flipped, shifted or mirrored row: a frame, a diagonal
 // and a scatter of dots.
@@ -82,4 +82,4 @@ protected:
     bool expect_clean_protocol = true;
 };
 
-} // namespace tw::testing
+} // namespace tw::fakes

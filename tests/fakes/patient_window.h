@@ -16,7 +16,7 @@
 
 #include <memory>
 
-namespace tw::testing {
+namespace tw::fakes {
 
 // Shows a "Zedmed Clinical" form at (left, top) of the given size, its texts at `point_size`.
 inline std::unique_ptr<QWidget> show_patient_window(QSize size, int point_size, int left = 60,
@@ -68,4 +68,4 @@ inline bool wait_until_drawn(QWidget& window) {
     return false;
 }
 
-} // namespace tw::testing
+} // namespace tw::fakes

@@ -16,7 +16,7 @@
 
 #include <string>
 
-namespace tw::testing {
+namespace tw::fakes {
 
 struct PatientScreen {
     int width = 1024;
@@ -121,4 +121,4 @@ inline QStringList text_lines(const std::string& text) {
     return out;
 }
 
-} // namespace tw::testing
+} // namespace tw::fakes

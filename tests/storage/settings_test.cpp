@@ -1,4 +1,4 @@
-#include "shell/settings.h"
+#include "storage/settings.h"
 
 #include "common/startup.h"
 #include "fakes/diag_capture.h"

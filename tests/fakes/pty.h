@@ -1,5 +1,7 @@
 #pragma once
 
+#include "printer-sim/printer_simulator.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -8,11 +10,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
-#include <stdlib.h>
-#include <termios.h>
 #include <unistd.h>
 
-namespace tw::testing {
+namespace tw::fakes {
 
 // How many descriptors this process holds open on the device path.
 inline int fds_open_on(const QString& path) {
@@ -31,17 +31,9 @@ inline int fds_open_on(const QString& path) {
 class RawPty {
 public:
     RawPty() {
-        fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (fd_ < 0 || grantpt(fd_) != 0 || unlockpt(fd_) != 0) {
-            throw std::runtime_error("no pseudo-terminal");
-        }
-        char name[128] = {};
-        ptsname_r(fd_, name, sizeof name);
-        path_ = QString::fromLocal8Bit(name);
-        termios tio{};
-        tcgetattr(fd_, &tio);
-        cfmakeraw(&tio);
-        tcsetattr(fd_, TCSANOW, &tio);
+        const printersim::RawPtyEnd pty = printersim::open_raw_pty();
+        fd_ = pty.fd;
+        path_ = pty.path;
     }
     ~RawPty() { hang_up(); }
 
@@ -80,4 +72,4 @@ private:
     QString path_;
 };
 
-} // namespace tw::testing
+} // namespace tw::fakes

@@ -1,4 +1,4 @@
-#include "shell/audit_log.h"
+#include "storage/audit_log.h"
 
 #include "common/diagnostics.h"
 #include "common/errors.h"

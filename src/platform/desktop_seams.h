@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/platform.h"
+
+namespace tw::platform {
+
+// Fills in the desktop windows, UI automation and hotkey seams of this system (on systems
+// other than Windows; Windows has its own factory). Needs the QGuiApplication when there is
+// one, to tell which windowing system the program runs on.
+void install_desktop_seams(Platform& p);
+
+} // namespace tw::platform

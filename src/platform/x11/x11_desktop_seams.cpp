@@ -1,0 +1,24 @@
+// Linux: the X11 hotkey and window seams where Qt itself draws on X11; under Wayland or
+// offscreen every desktop seam answers "not available". X11 has no control texts and no UI
+// Automation, so those stay generic.
+#include "platform/desktop_seams.h"
+#include "platform/generic/generic_desktop.h"
+#include "platform/x11/x11_desktop.h"
+#include "platform/x11/x11_hotkeys.h"
+
+#include <QGuiApplication>
+
+namespace tw::platform {
+
+void install_desktop_seams(Platform& p) {
+    p.automation = std::make_shared<GenericUiAutomation>();
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        p.desktop = std::make_shared<X11DesktopWindows>();
+        p.hotkeys = std::make_shared<X11Hotkeys>();
+    } else {
+        p.desktop = std::make_shared<GenericDesktopWindows>();
+        p.hotkeys = std::make_shared<GenericHotkeys>();
+    }
+}
+
+} // namespace tw::platform

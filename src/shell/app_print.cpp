@@ -1,0 +1,132 @@
+// App's side of the print job: the button actions, the banner and the failure report.
+#include "shell/app.h"
+#include "shell/print_job.h"
+#include "shell/style.h"
+
+#include "common/diagnostics.h"
+#include "common/errors.h"
+#include "common/text.h"
+#include "printer/printer_link.h"
+#include "storage/audit_log.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+
+namespace tw {
+
+void App::_on_print_clicked() {
+    const QString name = name_var->text().trimmed();
+    const QString dob = dob_var->text().trimmed();
+    const QString notes = notes_var->text().trimmed();
+    if (name.isEmpty() || dob.isEmpty()) {
+        platform_.dialogs->warning(root, QStringLiteral("Missing info"),
+                                   QStringLiteral("Please enter both Patient Name and DOB."));
+        return;
+    }
+    _print(name, dob, QStringLiteral("manual"), notes);
+}
+
+void App::_on_test_print() {
+    _print(QStringLiteral("TEST PATIENT"), QStringLiteral("01/01/1980"), QStringLiteral("test"),
+           QString());
+}
+
+QString App::_ready_detail() const {
+    return QStringLiteral("Press ") + setting_text(settings, "hotkey", QStringLiteral("Ctrl+F12")) +
+           QStringLiteral(" in your clinical software, or fill in the form below.");
+}
+
+void App::_print(const QString& name, const QString& dob, const QString& source,
+                 const QString& notes) {
+    if (_printing) {
+        diag::line("[App] Print already in progress, ignoring extra request");
+        return;
+    }
+    _printing = true;
+    const QString who = name + QStringLiteral("  -  ") + dob;
+    _set_status(QStringLiteral("Printing..."), who, style::PRINTING_FG, style::PRINTING_BG);
+    // The job blocks the GUI thread: draw the state now, without taking user input.
+    root->repaint();
+
+    const PrintOutcome outcome = run_print_job({name, dob, source, notes}, settings, platform_,
+                                               _last_print_ts, WAKE_AFTER_IDLE_S);
+    if (outcome.printed()) {
+        audit_log(*platform_.clock, name, dob, source, true);
+        ++print_count;
+        count_label->setText(QStringLiteral("Today: %1").arg(print_count));
+        _set_status(QStringLiteral("Printed!"), who, style::PRINTED_FG, style::PRINTED_BG);
+        if (source == QStringLiteral("manual")) {
+            name_var->clear();
+            dob_var->clear();
+            notes_var->clear();
+        }
+        QTimer::singleShot(3000, root, [this] {
+            _set_status(QStringLiteral("Ready"), _ready_detail(), style::READY_FG, style::READY_BG);
+        });
+    } else {
+        _report_failure(name, dob, source, outcome.short_error, outcome.port_trace);
+    }
+    _printing = false;
+}
+
+void App::_report_failure(const QString& name, const QString& dob, const QString& source,
+                          const QString& short_error, const QStringList& port_trace) {
+    audit_log(*platform_.clock, name, dob, source, false, short_error);
+    // The banner shows the first 80 characters, never half of one.
+    _set_status(QStringLiteral("Print failed"), text::first_chars(short_error, 80),
+                style::FAILED_FG, style::FAILED_BG);
+
+    // The hint follows what the job did: a missing, null or empty setting chose the ports
+    // automatically, just as "Auto" does.
+    const QString com_port = port_setting(settings, "com_port");
+    QStringList hint;
+    if (com_port.isEmpty() || com_port.trimmed().toLower() == QStringLiteral("auto")) {
+        QString tried;
+        try {
+            tried = printer::resolve_printer_ports(*platform_.serial_ports, QStringLiteral("Auto"),
+                                                   port_setting(settings, "last_good_port"))
+                        .join(QStringLiteral(", "));
+        } catch (...) {
+            tried = current_error_text();
+        }
+        hint << QStringLiteral("  2. Auto-detect tried: ") + tried
+             << QStringLiteral("     If the B1 uses an unusual adapter, pick its COM port "
+                               "manually in Settings");
+    } else {
+        hint << QStringLiteral("  2. Wrong COM port in Settings (currently: ") + com_port +
+                    QStringLiteral(")")
+             << QStringLiteral("     Open Settings, click Refresh, try a different port - or "
+                               "set it to 'Auto'");
+    }
+
+    const QString rule(60, QLatin1Char('='));
+    diag::line(rule);
+    diag::line("PRINT FAILED - full traceback:");
+    diag::line(QStringLiteral("Print of ") + diag::quoted(name) + QStringLiteral(" (") +
+               diag::quoted(dob) + QStringLiteral(", source ") + source +
+               QStringLiteral(") failed"));
+    for (const QString& line : port_trace) {
+        diag::line(line);
+    }
+    diag::line(short_error);
+    diag::line(rule);
+
+    const QStringList lines = {
+        QStringLiteral("Could not print label for: ") + name + QStringLiteral(" - ") + dob,
+        QString(),
+        QStringLiteral("Error: ") + short_error,
+        QString(),
+        QStringLiteral("Most likely causes:"),
+        QStringLiteral("  1. Printer is OFF or USB cable disconnected"),
+        hint[0],
+        hint[1],
+        QStringLiteral("  3. Printer is busy / out of labels / cover open"),
+        QStringLiteral("  4. Another program is using the COM port"),
+        QString(),
+        QStringLiteral("Try: power-cycle the printer, then click Test Print."),
+    };
+    platform_.dialogs->error(root, QStringLiteral("Print failed"), lines.join(QLatin1Char('\n')));
+}
+
+} // namespace tw

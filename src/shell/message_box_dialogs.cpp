@@ -1,0 +1,19 @@
+#include "shell/message_box_dialogs.h"
+
+#include <QMessageBox>
+
+namespace tw {
+
+void MessageBoxDialogs::warning(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::warning(parent, title, text);
+}
+
+void MessageBoxDialogs::error(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::critical(parent, title, text);
+}
+
+void MessageBoxDialogs::information(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::information(parent, title, text);
+}
+
+} // namespace tw

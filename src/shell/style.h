@@ -1,0 +1,40 @@
+#pragma once
+
+// The look of the program's windows: fonts and colours, in one place.
+
+#include <QFont>
+#include <QString>
+
+namespace tw::style {
+
+inline const QString UI_FONT = QStringLiteral("Segoe UI");
+inline const QString MONO_FONT = QStringLiteral("Consolas");
+
+inline const QString PRIMARY = QStringLiteral("#0b5ed7"); // header bands, primary buttons
+inline const QString WINDOW_BG = QStringLiteral("#f4f6f9");
+inline const QString BAR_BG = QStringLiteral("#ffffff");
+
+// The status banner: text colour and background of each state.
+inline const QString READY_FG = PRIMARY;
+inline const QString READY_BG = QStringLiteral("#e8f1ff");
+inline const QString PRINTING_FG = QStringLiteral("#e67e22");
+inline const QString PRINTING_BG = QStringLiteral("#fff5e6");
+inline const QString PRINTED_FG = QStringLiteral("#27ae60");
+inline const QString PRINTED_BG = QStringLiteral("#eafaf1");
+inline const QString FAILED_FG = QStringLiteral("#c0392b");
+inline const QString FAILED_BG = QStringLiteral("#fdedec");
+
+// The UI font at `points`.
+inline QFont ui_font(int points, bool bold = false) {
+    QFont f(UI_FONT, points);
+    f.setBold(bold);
+    return f;
+}
+
+inline QFont mono_font(int points) {
+    QFont f(MONO_FONT, points);
+    f.setStyleHint(QFont::Monospace); // where Consolas is missing, another fixed-width font
+    return f;
+}
+
+} // namespace tw::style

@@ -1,0 +1,30 @@
+#include "shell/widgets.h"
+
+#include "shell/style.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace tw::style {
+
+QLabel* make_label(const QString& text, const QFont& font, const QString& style, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setStyleSheet(style);
+    return label;
+}
+
+QLineEdit* make_field(int points, int chars, int pad_y, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setFont(ui_font(points));
+    field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #000000; padding: %1px 2px; "
+                                        "background: #ffffff; }")
+                             .arg(pad_y));
+    const QFontMetrics fm(field->font());
+    field->setMinimumWidth(fm.horizontalAdvance(QLatin1Char('0')) * chars + 8);
+    return field;
+}
+
+} // namespace tw::style
