@@ -10,7 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-liberation xvfb xauth
   libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev
-  g++-mingw-w64-x86-64-posix wine64 libwine-dev nsis
+  g++-mingw-w64-x86-64-posix wine64 libwine-dev nsis file
 )
 
 missing=()

@@ -6,7 +6,10 @@
 #    Wine's COM5 links to, Best Practice's CurrentPatient is set in Wine's registry, a patient
 #    window with a date-of-birth field is in front when Ctrl+F12 is pressed, the quick-label
 #    popup appears, Enter prints, and the label, the audit row and the remembered port are
-#    checked.
+#    checked;
+# 3. OCR of a real window: with no registry value and a window that only draws the patient's
+#    name and date of birth, the capture falls back to OCR; Windows OCR is missing under Wine
+#    and Tesseract reads the window; Esc closes the popup without a print.
 # Skipped, with a message, where the shared toolchains folder is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -125,6 +128,38 @@ check "audit row of the hotkey print" \
   grep -qE '^[0-9T:-]+,"Sample, Olivia Grace",14/07/1962,hotkey,yes,'$'\r''?$' "$RUN/audit_log.csv"
 check "the port that worked is remembered" grep -qF '"last_good_port": "COM5"' "$RUN/settings.json"
 echo "test-windows: hotkey print test took $((SECONDS - START)) s"
+
+# OCR capture of a window that only draws its texts.
+fresh_run_folder
+OUT="$BUILD/wine-ocr.out"
+START=$SECONDS
+set +e
+timeout 240 xvfb-run -a bash -c '
+  run=$1 wine=$2 out=$3 driver=$4 main=$5
+  "$wine" reg delete "HKCU\\Software\\Best Practice Software" /f >/dev/null 2>&1
+  cd "$run" && "$wine" tagwright.exe >"$out" 2>&1 &
+  program=$!
+  "$wine" "$driver" wait "$main" &&
+    "$wine" "$driver" painted-patient "" "SAMPLE, Olivia Grace" "DOB: 14/07/1962" ctrl+f12 \
+        "Quick label - check details" &&
+    "$wine" "$driver" keys escape &&
+    "$wine" "$driver" gone "Quick label - check details" 30 &&
+    "$wine" "$driver" close-program "$main"
+  helper=$?
+  wait $program
+  timeout 30 "$6" -w
+  exit $helper' _ "$RUN" "$WINE" "$OUT" "$BUILD/tw-wine-driver.exe" "$MAIN" "$WINESERVER"
+helper_status=$?
+set -e
+sed -i 's/\r$//' "$OUT"
+echo "--- program output:"; cat "$OUT"; echo "---"
+check "hotkey, popup, Esc and close went through" test $helper_status -eq 0
+check "Windows OCR reported missing" grep -qF "[OCR] Windows.Media.Ocr unavailable/failed: " "$OUT"
+check "Tesseract read the window" grep -qE '^\[OCR\] Tesseract: [0-9]+ lines$' "$OUT"
+check "name and date of birth from OCR" \
+  grep -qxF "[OCR] Using OCR capture: name='Olivia Grace Sample' dob='14/07/1962'" "$OUT"
+check "Esc closed the popup without a print" test ! -e "$RUN/audit_log.csv"
+echo "test-windows: OCR capture test took $((SECONDS - START)) s"
 
 if [ $failures -gt 0 ]; then
   echo "test-windows: $failures check(s) failed"

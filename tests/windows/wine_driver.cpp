@@ -12,6 +12,8 @@
 //       open a patient window with that title and a label and value field, bring it to the
 //       front, press the hotkey in it and keep it open until a window titled <popup title>
 //       appears
+//   tw-wine-driver painted-patient <title> <line 1> <line 2> <hotkey> <popup title>
+//       the same with the two lines drawn on the window, not in controls
 //
 // Prints one line per step; exits 0 when the step passed, 1 when it failed, 2 on bad usage.
 #include <windows.h>
@@ -139,12 +141,34 @@ bool press(const std::wstring& spec) {
     return SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
 }
 
+// The texts a painted patient window draws itself (no controls to read them from).
+std::wstring painted_lines[2];
+
 LRESULT CALLBACK patient_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        HFONT font = CreateFontW(-32, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
+                                 DEFAULT_PITCH | FF_SWISS, L"Arial");
+        HGDIOBJ old = SelectObject(dc, font);
+        SetBkMode(dc, TRANSPARENT);
+        for (int i = 0; i < 2; ++i) {
+            const std::wstring& line = painted_lines[i];
+            TextOutW(dc, 30, 40 + 80 * i, line.c_str(), int(line.size()));
+        }
+        SelectObject(dc, old);
+        DeleteObject(font);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
     return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
+// A patient window: a label and a value field (controls), or, `painted`, the two texts drawn
+// on the window itself, where only a screenshot shows them.
 int patient(const std::wstring& title, const std::wstring& label, const std::wstring& value,
-            const std::wstring& hotkey, const std::wstring& popup_title) {
+            const std::wstring& hotkey, const std::wstring& popup_title, bool painted) {
     const HINSTANCE inst = GetModuleHandleW(nullptr);
     WNDCLASSW wc{};
     wc.lpfnWndProc = patient_proc;
@@ -152,16 +176,22 @@ int patient(const std::wstring& title, const std::wstring& label, const std::wst
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.lpszClassName = L"TwWinePatientWindow";
     RegisterClassW(&wc);
+    if (painted) {
+        painted_lines[0] = label;
+        painted_lines[1] = value;
+    }
     HWND hwnd = CreateWindowExW(0, wc.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW, 40, 40,
                                 640, 360, nullptr, nullptr, inst, nullptr);
     if (!hwnd) {
         std::printf("FAIL the patient window could not be created\n");
         return 1;
     }
-    CreateWindowExW(0, L"STATIC", label.c_str(), WS_CHILD | WS_VISIBLE, 20, 20, 140, 24, hwnd,
-                    nullptr, inst, nullptr);
-    CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", value.c_str(), WS_CHILD | WS_VISIBLE, 170, 20, 200,
-                    24, hwnd, nullptr, inst, nullptr);
+    if (!painted) {
+        CreateWindowExW(0, L"STATIC", label.c_str(), WS_CHILD | WS_VISIBLE, 20, 20, 140, 24, hwnd,
+                        nullptr, inst, nullptr);
+        CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", value.c_str(), WS_CHILD | WS_VISIBLE, 170, 20,
+                        200, 24, hwnd, nullptr, inst, nullptr);
+    }
     ShowWindow(hwnd, SW_SHOWNORMAL);
     UpdateWindow(hwnd);
     SetForegroundWindow(hwnd);
@@ -271,8 +301,8 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("pressed %d key(s)\n", argc - 2);
         return 0;
     }
-    if (cmd == L"patient" && argc == 7) {
-        return patient(argv[2], argv[3], argv[4], argv[5], argv[6]);
+    if ((cmd == L"patient" || cmd == L"painted-patient") && argc == 7) {
+        return patient(argv[2], argv[3], argv[4], argv[5], argv[6], cmd == L"painted-patient");
     }
     std::fprintf(stderr, "usage: see the top of tests/windows/wine_driver.cpp\n");
     return 2;
