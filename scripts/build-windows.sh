@@ -47,7 +47,10 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release "${LAUNCHER[@]}" \
     -DTW_QT_MINGW_DIR="$BUILD/qt6-mingw" -DTW_TESSERACT_MINGW_DIR="$TESS_DIR" \
     -DTW_MINGW_EXTRA_PREFIXES="$JSON" \
     -DTW_BUILD_TESTS=OFF -DTW_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$BUILD" --target tagwright tw-wine-driver -j2
+# tw-wine-driver drives the program in the Wine tests; it needs Tesseract.
+TARGETS=(tagwright)
+[ -z "$TESS_DIR" ] || TARGETS+=(tw-wine-driver)
+cmake --build "$BUILD" --target "${TARGETS[@]}" -j2
 
 # Deploy: what windeployqt would copy for this program, and nothing else.
 QT_BIN="$BUILD/qt6-mingw/bin"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Windows program (scripts/build-windows.sh) and runs it under Wine on a virtual
 # display, driven by tw-wine-driver (tests/windows):
-# 1. its main window appears, the hotkey is registered, and closing the window ends it;
+# 1. its main window appears, the hotkey is registered, the capability strip (read with
+#    Tesseract) shows the hotkey available and Best Practice's registry value there (set empty,
+#    as when no record is open), and closing the window ends the program;
 # 2. a hotkey capture and print: the printer simulator runs natively on a pseudo-terminal that
 #    Wine's COM5 links to, Best Practice's CurrentPatient is set in Wine's registry, a patient
 #    window with a date-of-birth field is in front when Ctrl+F12 is pressed, the quick-label
@@ -19,6 +21,11 @@ if [ -z "$TW_TOOLCHAINS" ]; then
   exit 0
 fi
 ./scripts/build-windows.sh
+if [ ! -f build-win64/tw-wine-driver.exe ]; then
+  echo "test-windows: no Tesseract for MinGW-w64, so no driver to read the program's windows;" \
+       "the Wine tests of the Windows program are skipped."
+  exit 0
+fi
 # The printer simulator is a native program.
 if [ ! -x build/tools/printer-sim/tagwright-printer-sim ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -36,6 +43,8 @@ RUN="$BUILD/wine-run"
 fresh_run_folder() {
   rm -rf "$RUN"
   cp -r "$BUILD/Tagwright" "$RUN"
+  # The driver uses the program's Tesseract DLLs and data.
+  cp "$BUILD/tw-wine-driver.exe" "$RUN/"
 }
 fresh_run_folder
 MAIN="Tagwright v19.3 - Pathology Label Printer"
@@ -55,13 +64,17 @@ OUT="$BUILD/wine-main-window.out"
 START=$SECONDS
 set +e
 timeout 180 xvfb-run -a bash -c '
-  cd "$1" && "$2" tagwright.exe >"$3" 2>&1 &
+  cd "$1" || exit 1
+  "$2" reg add "HKCU\\Software\\Best Practice Software\\Best Practice\\General" \
+      /v CurrentPatient /t REG_SZ /d "" /f >/dev/null || exit 1
+  "$2" tagwright.exe >"$3" 2>&1 &
   program=$!
-  "$2" "$4" wait "$5" && "$2" "$4" close-program "$5"
+  "$2" "$4" wait "$5" && "$2" "$4" read-bottom "$5" 40 tessdata >"$3.strip" &&
+    "$2" "$4" close-program "$5"
   helper=$?
   wait $program
   timeout 30 "$6" -w
-  exit $helper' _ "$RUN" "$WINE" "$OUT" "$BUILD/tw-wine-driver.exe" "$MAIN" "$WINESERVER"
+  exit $helper' _ "$RUN" "$WINE" "$OUT" "$RUN/tw-wine-driver.exe" "$MAIN" "$WINESERVER"
 helper_status=$?
 set -e
 # Windows writes the program's line ends as CR LF.
@@ -70,6 +83,9 @@ echo "--- program output:"; cat "$OUT"; echo "---"
 check "main window appeared and closing it ended the program" test $helper_status -eq 0
 check "start-up line" grep -qxF "[App] Tagwright v19.3 starting" "$OUT"
 check "hotkey registered" grep -qxF "[F12 Hotkey] Registered Ctrl+F12 successfully" "$OUT"
+echo "--- capability strip, read with Tesseract:"; tail -n 1 "$OUT.strip" || true
+check "capability strip: hotkey available" grep -qF "F12 [OK]" "$OUT.strip"
+check "capability strip: Best Practice's registry value there" grep -qF "BPreg [OK]" "$OUT.strip"
 echo "test-windows: main window test took $((SECONDS - START)) s"
 
 # A hotkey capture and its print on the simulator through COM5.
@@ -107,7 +123,7 @@ timeout 240 xvfb-run -a bash -c '
   helper=$?
   wait $program
   timeout 30 "$6" -w
-  exit $helper' _ "$RUN" "$WINE" "$OUT" "$BUILD/tw-wine-driver.exe" "$MAIN" "$WINESERVER"
+  exit $helper' _ "$RUN" "$WINE" "$OUT" "$RUN/tw-wine-driver.exe" "$MAIN" "$WINESERVER"
 helper_status=$?
 set -e
 kill $SIM 2>/dev/null || true
@@ -148,7 +164,7 @@ timeout 240 xvfb-run -a bash -c '
   helper=$?
   wait $program
   timeout 30 "$6" -w
-  exit $helper' _ "$RUN" "$WINE" "$OUT" "$BUILD/tw-wine-driver.exe" "$MAIN" "$WINESERVER"
+  exit $helper' _ "$RUN" "$WINE" "$OUT" "$RUN/tw-wine-driver.exe" "$MAIN" "$WINESERVER"
 helper_status=$?
 set -e
 sed -i 's/\r$//' "$OUT"

@@ -12,14 +12,20 @@
 //       open a patient window with that title and a label and value field, bring it to the
 //       front, press the hotkey in it and keep it open until a window titled <popup title>
 //       appears
+//   tw-wine-driver read-bottom <title> <pixels> <tessdata folder>
+//       print the text of the window's bottom band of that height, read with Tesseract
 //   tw-wine-driver painted-patient <title> <line 1> <line 2> <hotkey> <popup title>
 //       the same with the two lines drawn on the window, not in controls
 //
 // Prints one line per step; exits 0 when the step passed, 1 when it failed, 2 on bad usage.
 #include <windows.h>
 
+#include <leptonica/allheaders.h>
+#include <tesseract/baseapi.h>
+
 #include <cstdio>
 #include <cwctype>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -258,6 +264,58 @@ int close_window(const std::wstring& title, bool wait_for_program) {
     return code == 0 ? 0 : 1;
 }
 
+// The text of the bottom `band` pixels of a window's client area, read by Tesseract from a
+// screenshot enlarged three times. `data` is the folder that holds eng.traineddata.
+int read_bottom(const std::wstring& title, int band, const std::string& data) {
+    HWND hwnd = visible_window(title);
+    if (!hwnd) {
+        std::printf("FAIL no visible window '%s'\n", utf8(title).c_str());
+        return 1;
+    }
+    // Wide enough that nothing in the band is cut off in Wine's stand-in fonts.
+    SetWindowPos(hwnd, nullptr, 0, 0, 1200, 600, SWP_NOZORDER | SWP_NOACTIVATE);
+    pump(1000);
+    RECT rc{};
+    GetClientRect(hwnd, &rc);
+    POINT origin{0, rc.bottom - band};
+    ClientToScreen(hwnd, &origin);
+    const int w = rc.right * 3;
+    const int h = band * 3;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    SetStretchBltMode(mem, HALFTONE);
+    StretchBlt(mem, 0, 0, w, h, screen, origin.x, origin.y, rc.right, band, SRCCOPY);
+    std::vector<unsigned char> grey(std::size_t(w) * std::size_t(h));
+    const auto* px = static_cast<const unsigned char*>(bits);
+    for (std::size_t i = 0; i < grey.size(); ++i) {
+        grey[i] = static_cast<unsigned char>(
+            (114 * px[i * 4] + 587 * px[i * 4 + 1] + 299 * px[i * 4 + 2] + 500) / 1000);
+    }
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    setMsgSeverity(L_SEVERITY_NONE);
+    tesseract::TessBaseAPI api;
+    if (api.Init(data.c_str(), "eng") != 0) {
+        std::printf("FAIL Tesseract could not start with '%s'\n", data.c_str());
+        return 1;
+    }
+    api.SetImage(grey.data(), w, h, 1, w);
+    std::unique_ptr<char[]> text(api.GetUTF8Text());
+    std::printf("%s", text ? text.get() : "");
+    return 0;
+}
+
 DWORD seconds_arg(int argc, wchar_t** argv, int i) {
     return argc > i ? DWORD(_wtoi(argv[i])) : DEFAULT_WAIT_S;
 }
@@ -300,6 +358,9 @@ int wmain(int argc, wchar_t** argv) {
         }
         std::printf("pressed %d key(s)\n", argc - 2);
         return 0;
+    }
+    if (cmd == L"read-bottom" && argc == 5) {
+        return read_bottom(argv[2], _wtoi(argv[3]), utf8(argv[4]));
     }
     if ((cmd == L"patient" || cmd == L"painted-patient") && argc == 7) {
         return patient(argv[2], argv[3], argv[4], argv[5], argv[6], cmd == L"painted-patient");
