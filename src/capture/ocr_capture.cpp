@@ -289,8 +289,9 @@ QString _windows_ocr_install_command() {
 
 QString _tesseract_install_command(bool windows) {
     if (windows) {
-        return QStringLiteral("reinstall Tagwright (it puts Tesseract and eng.traineddata "
-                              "beside Tagwright.exe)");
+        return QStringLiteral(
+            "reinstall Tagwright (its installer puts Tesseract beside Tagwright.exe and "
+            "eng.traineddata in its tessdata folder)");
     }
     return QStringLiteral("sudo apt-get install libtesseract5 tesseract-ocr-eng");
 }
