@@ -11,6 +11,7 @@
 #include "shell/main_window.h"
 #include "shell/settings_window.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -185,6 +186,8 @@ void App::_on_close() {
     if (f12) {
         f12->stop();
     }
+    // Presses queued before the stop open nothing once the program is closing.
+    QCoreApplication::removePostedEvents(f12_receiver_.get());
     for (QWidget* child : root->findChildren<QWidget*>()) {
         if (child->isWindow()) {
             child->close();

@@ -8,10 +8,10 @@
 #include "fakes/files.h"
 #include "fakes/temp_app_dir.h"
 #include "printer-sim/printer_simulator.h"
-#include "storage/audit_log.h"
 #include "shell/main_window.h"
 #include "shell/quick_dob_popup.h"
 #include "shell/settings_window.h"
+#include "storage/audit_log.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -211,6 +211,16 @@ TEST_F(HotkeyCaptureTest, ClosingTheMainWindowClosesThePopupAndReleasesTheKey) {
     EXPECT_FALSE(fake.hotkeys->press(BP_TITLE.toStdString(), front));
     EXPECT_EQ(sim.labels_printed(), 0);
     EXPECT_FALSE(QFile::exists(AUDIT_FILE));
+}
+
+TEST_F(HotkeyCaptureTest, PressQueuedBeforeCloseOpensNothing) {
+    start();
+    ASSERT_TRUE(fake.hotkeys->press(BP_TITLE.toStdString(), front));
+    root.close();
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_TRUE(open_popups(root).isEmpty());
 }
 
 TEST_F(HotkeyCaptureTest, DestroyingAppWithoutCloseReleasesTheKey) {
