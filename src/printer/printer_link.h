@@ -23,7 +23,7 @@ inline const QList<int> _NIIMBOT_LIKELY_VIDS = {0x0403, 0x1A86, 0x10C4};
 
 // The ports tried when nothing better is known.
 inline const QStringList FALLBACK_PORTS = {QStringLiteral("COM3"), QStringLiteral("COM4"),
-                                            QStringLiteral("COM5"), QStringLiteral("COM6")};
+                                           QStringLiteral("COM5"), QStringLiteral("COM6")};
 
 struct ComPort {
     QString device;

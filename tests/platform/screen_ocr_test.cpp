@@ -26,8 +26,7 @@ TEST(ScreenOcrTest, AShownWindowIsGrabbedByItsRectangleAndRead) {
     EXPECT_EQ(shot.size(), g.size());
 
     TesseractOcr ocr;
-    const QStringList lines =
-        fakes::text_lines(ocr.recognise_text(fakes::enlarged_pixels(shot)));
+    const QStringList lines = fakes::text_lines(ocr.recognise_text(fakes::enlarged_pixels(shot)));
     SCOPED_TRACE(lines.join(QLatin1String(" | ")).toStdString());
     EXPECT_TRUE(lines.contains(QStringLiteral("Zedmed Clinical")));
     const qsizetype name = lines.indexOf(QStringLiteral("SAMPLE, Olivia Grace"));
