@@ -4,6 +4,7 @@
 // date found has the normalised shape.
 #include "capture/dob_finder.h"
 #include "common/text.h"
+#include "fuzz_input.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,11 +15,7 @@
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) {
-        std::abort();
-    }
-}
+using tw::fuzz::check;
 
 // "dd/mm/yyyy" or "dd/mm/yyy", digits of any script.
 void check_normalised(const QString& date) {
@@ -39,16 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) {
         return 0;
     }
-    QString all;
-    if (data[0] & 1) {
-        all = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
-    } else {
-        const size_t units = (size - 1) / 2;
-        all.resize(qsizetype(units));
-        for (size_t i = 0; i < units; ++i) {
-            all[qsizetype(i)] = QChar(char16_t(data[1 + 2 * i] | (data[2 + 2 * i] << 8)));
-        }
-    }
+    const QString all = tw::fuzz::text_of(data, size);
     const QStringList texts = all.split(QLatin1Char('\n'));
 
     if (const auto dob = tw::capture::find_dob_in_text_list(texts)) {

@@ -2,6 +2,7 @@
 // read: as UTF-8 or as raw UTF-16 code units. Besides crashes and hangs, it checks what every
 // result must satisfy.
 #include "capture/ocr_capture.h"
+#include "fuzz_input.h"
 
 #include <QString>
 
@@ -11,11 +12,7 @@
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) {
-        std::abort();
-    }
-}
+using tw::fuzz::check;
 
 bool is_name_character(QChar c) {
     const char16_t u = c.unicode();
@@ -29,16 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) {
         return 0;
     }
-    QString text;
-    if (data[0] & 1) {
-        text = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
-    } else {
-        const size_t units = (size - 1) / 2;
-        text.resize(qsizetype(units));
-        for (size_t i = 0; i < units; ++i) {
-            text[qsizetype(i)] = QChar(char16_t(data[1 + 2 * i] | (data[2 + 2 * i] << 8)));
-        }
-    }
+    const QString text = tw::fuzz::text_of(data, size);
 
     const tw::capture::OcrPatient p = tw::capture::parse_zedmed_ocr_text(text);
     if (p.name) {

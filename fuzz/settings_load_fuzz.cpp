@@ -3,6 +3,7 @@
 // thread with a small stack, so that recursion as deep as an input of a few kilobytes can
 // nest overflows here, as a file nested a hundred times deeper overflows the program's stack.
 #include "common/startup.h"
+#include "fuzz_input.h"
 #include "storage/settings.h"
 
 #include <QFile>
@@ -15,11 +16,7 @@
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) {
-        std::abort();
-    }
-}
+using tw::fuzz::check;
 
 struct Input {
     const std::uint8_t* data;
