@@ -143,25 +143,16 @@ QuickDOBPopup::QuickDOBPopup(QWidget* parent, const QString& name, const QString
     auto* button_row = new QHBoxLayout(buttons);
     button_row->setContentsMargins(0, 0, 0, 0);
     button_row->setSpacing(0);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), buttons);
-    cancel->setFont(ui_font(10));
-    cancel->setStyleSheet(QStringLiteral("QPushButton { background: #e9ecef; color: #1a1a2e; "
-                                         "border: none; padding: 6px 14px; }"));
-    auto* print = new QPushButton(QStringLiteral("Print"), buttons);
-    print->setFont(ui_font(11, true));
-    print->setCursor(Qt::PointingHandCursor);
-    print->setStyleSheet(QStringLiteral("QPushButton { background: #0b5ed7; color: white; "
-                                        "border: none; padding: 6px 18px; }"));
-    for (QPushButton* b : {cancel, print}) {
-        b->setAutoDefault(false);
-    }
-    button_row->addStretch(1);
-    button_row->addSpacing(4);
-    button_row->addWidget(cancel);
-    button_row->addSpacing(4);
-    button_row->addSpacing(4);
-    button_row->addWidget(print);
-    button_row->addSpacing(4);
+    auto* cancel = style::make_button(QStringLiteral("Cancel"), ui_font(10),
+                                      QStringLiteral("QPushButton { background: #e9ecef; "
+                                                     "color: #1a1a2e; border: none; padding: 6px "
+                                                     "14px; }"),
+                                      false, buttons);
+    auto* print = style::make_button(QStringLiteral("Print"), ui_font(11, true),
+                                     QStringLiteral("QPushButton { background: #0b5ed7; color: "
+                                                    "white; border: none; padding: 6px 18px; }"),
+                                     true, buttons);
+    style::add_right_aligned(button_row, {cancel, print});
     column->addWidget(buttons);
 
     column->addStretch(1);

@@ -170,25 +170,15 @@ SettingsWindow::SettingsWindow(QWidget* parent, const Settings& record, SaveActi
     body->addSpacing(10);
     auto* button_row = new QHBoxLayout();
     button_row->setSpacing(0);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), win);
-    cancel->setFont(ui_font(10));
-    cancel->setStyleSheet(
-        QStringLiteral("QPushButton { background: #e9ecef; border: none; padding: 6px 20px; }"));
-    auto* save = new QPushButton(QStringLiteral("Save"), win);
-    save->setFont(ui_font(10, true));
-    save->setCursor(Qt::PointingHandCursor);
-    save->setStyleSheet(QStringLiteral("QPushButton { background: #0b5ed7; color: white; "
-                                       "border: none; padding: 6px 20px; }"));
-    for (QPushButton* b : {cancel, save}) {
-        b->setAutoDefault(false);
-    }
-    button_row->addStretch(1);
-    button_row->addSpacing(4);
-    button_row->addWidget(cancel);
-    button_row->addSpacing(4);
-    button_row->addSpacing(4);
-    button_row->addWidget(save);
-    button_row->addSpacing(4);
+    auto* cancel = style::make_button(
+        QStringLiteral("Cancel"), ui_font(10),
+        QStringLiteral("QPushButton { background: #e9ecef; border: none; padding: 6px 20px; }"),
+        false, win);
+    auto* save = style::make_button(QStringLiteral("Save"), ui_font(10, true),
+                                    QStringLiteral("QPushButton { background: #0b5ed7; color: "
+                                                   "white; border: none; padding: 6px 20px; }"),
+                                    true, win);
+    style::add_right_aligned(button_row, {cancel, save});
     body->addLayout(button_row);
     body->addSpacing(10);
     body->addStretch(1);

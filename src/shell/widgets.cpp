@@ -3,8 +3,10 @@
 #include "shell/style.h"
 
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace tw::style {
 
@@ -25,6 +27,27 @@ QLineEdit* make_field(int points, int chars, int pad_y, QWidget* parent) {
     const QFontMetrics fm(field->font());
     field->setMinimumWidth(fm.horizontalAdvance(QLatin1Char('0')) * chars + 8);
     return field;
+}
+
+QPushButton* make_button(const QString& text, const QFont& font, const QString& style, bool hand,
+                         QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setFont(font);
+    if (hand) {
+        button->setCursor(Qt::PointingHandCursor);
+    }
+    button->setStyleSheet(style);
+    button->setAutoDefault(false);
+    return button;
+}
+
+void add_right_aligned(QHBoxLayout* row, std::initializer_list<QWidget*> buttons) {
+    row->addStretch(1);
+    for (QWidget* b : buttons) {
+        row->addSpacing(4);
+        row->addWidget(b);
+        row->addSpacing(4);
+    }
 }
 
 } // namespace tw::style

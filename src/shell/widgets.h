@@ -5,8 +5,12 @@
 #include <QFont>
 #include <QString>
 
+#include <initializer_list>
+
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QWidget;
 
 namespace tw::style {
@@ -17,5 +21,13 @@ QLabel* make_label(const QString& text, const QFont& font, const QString& style,
 // A single-line field `chars` characters wide in the UI font at `points`, with a solid
 // 1-pixel border and `pad_y` pixels inside above and below the text.
 QLineEdit* make_field(int points, int chars, int pad_y, QWidget* parent);
+
+// A push button that Enter in a field never presses (the windows bind Enter themselves);
+// `hand` gives it the pointing-hand cursor.
+QPushButton* make_button(const QString& text, const QFont& font, const QString& style, bool hand,
+                         QWidget* parent);
+
+// Puts `buttons` at the right end of `row`, in order, each with 4 pixels on either side.
+void add_right_aligned(QHBoxLayout* row, std::initializer_list<QWidget*> buttons);
 
 } // namespace tw::style
