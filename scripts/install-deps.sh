@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev clang-format
   qt6-base-dev qt6-serialport-dev qt6-connectivity-dev libgl-dev
   nlohmann-json3-dev libtesseract-dev tesseract-ocr-eng
   libgtest-dev libgmock-dev googletest libbenchmark-dev
