@@ -1,0 +1,58 @@
+#pragma once
+
+// Whether a text can be a patient's date of birth. Every capture source (window titles, window
+// fields, UI Automation, OCR) and the print-time check ask here, so that one set of rules
+// decides: a real calendar date written day, month, year (the Australian order); not in the
+// future; not more than OLDEST_BIRTH_YEARS ago; not cut out of a longer run of digits, date
+// separators or letters; labelled for the patient, not for another person.
+
+#include <QDate>
+#include <QString>
+#include <QStringView>
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace tw::capture {
+
+// No patient is older than this.
+inline constexpr int OLDEST_BIRTH_YEARS = 130;
+
+// The date a whole text writes (white space at its ends ignored): day and month of one or two
+// digits and a year of two or four digits, separated by "/", "-", "." or white space. Empty
+// unless that is a real calendar date, not after `today` and not more than OLDEST_BIRTH_YEARS
+// before it. A two-digit year is read as the latest year that is not after today's year.
+std::optional<QDate> read_birth_date(const QString& text, const QDate& today);
+
+// "dd/mm/yyyy".
+QString normalised_birth_date(const QDate& date);
+
+// True when the text at [begin, end) of `text` is only part of a longer run of digits, date
+// separators and letters: "24.01.15" in "2024.01.15", "12.10.2024" in "12.10.20244",
+// "12/03/1980" in "A12/03/1980".
+bool is_cut_from_longer_run(QStringView text, qsizetype begin, qsizetype end);
+
+// Words that make a date-of-birth label another person's ("Mother's DOB", "NOK D.O.B."),
+// lower case; a possessive "'s" is dropped before the comparison.
+inline constexpr std::array<std::string_view, 30> OTHER_PERSON_WORDS = {
+    "baby",      "brother", "carer",   "caregiver", "child",    "contact",  "dad",    "daughter",
+    "emergency", "father",  "fathers", "guardian",  "husband",  "kin",      "mother", "mothers",
+    "mum",       "nok",     "parent",  "partner",   "referrer", "sibling",  "sister", "son",
+    "spouse",    "wife",    "doctor",  "gp",        "infant",   "relative",
+};
+
+// True when the text holds a word of OTHER_PERSON_WORDS.
+bool names_other_person(QStringView text);
+
+// Words that name a date other than a birth ("Last seen", "Next appt"), lower case.
+inline constexpr std::array<std::string_view, 22> OTHER_DATE_WORDS = {
+    "admitted", "appointment", "appt",   "created", "death", "deceased", "discharged", "dod",
+    "due",      "expires",     "expiry", "issued",  "last",  "modified", "next",       "printed",
+    "recall",   "seen",        "today",  "updated", "visit", "visited",
+};
+
+// True when the text holds a word of OTHER_DATE_WORDS.
+bool names_other_date(QStringView text);
+
+} // namespace tw::capture
