@@ -329,7 +329,8 @@ FallbackName fallback_name(const QString& cleaned, const std::vector<qsizetype>&
             kept.append(token.text);
         }
     }
-    if (kept.isEmpty() || kept.size() > 5) {
+    // One word alone is at most half a name ("Clinical", "Smith").
+    if (kept.size() < 2 || kept.size() > 5) {
         return {};
     }
     // Words on both sides of a date are two things, not one name ("Appointments 01/12/2026 |

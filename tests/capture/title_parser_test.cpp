@@ -108,7 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "03-07-2016"},
         TitleCase{u"Genie | Noah Tester Date of Birth: 03.07.2016", "Noah Tester", "03.07.2016"},
         TitleCase{u"Genie | Noah Tester 2 days old", "Noah Tester", nullptr},
-        TitleCase{u"Dr Smith - Chrome", "Smith", nullptr},
+        // One word alone is at most half a name.
+        TitleCase{u"Dr Smith - Chrome", nullptr, nullptr},
+        TitleCase{u"Best Practice - Clinical", nullptr, nullptr},
         TitleCase{u"SAMPLE,Olivia", "Olivia Sample", nullptr},
         TitleCase{u"sample, Olivia - mozilla firefox", "Sample Olivia", nullptr},
         TitleCase{u"Firefox", nullptr, nullptr}, TitleCase{u"- | :", nullptr, nullptr},
