@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/capture_chain.h"
 #include "platform/platform.h"
 
 #include <QPointer>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
 class QLineEdit;
 class QWidget;
 
@@ -30,6 +32,21 @@ public:
 
     // Puts a date of birth into the date field; the focus stays where it is.
     void set_dob(const QString& dob);
+    // Shows where the captured name and date came from (a line under each field, "typed" once
+    // the user edits it), a value read by OCR on a pale amber field until edited, the conflict
+    // the capture settled, and the capture time `at` (hh:mm:ss) in the header.
+    void show_capture(const capture::CaptureResult& found, const QString& at);
+    // A newer capture is open: a red banner says so, and Enter no longer prints here (Print
+    // still does, Esc still closes).
+    void mark_older();
+    bool is_older() const;
+    bool is_open() const { return !win.isNull(); }
+
+    // The line under a field for a value from `source` ("typed" for an edited one).
+    static QString source_line(capture::Source source, const QString& window_title);
+    // The conflict line: "Best Practice has Kate Example open; the window in front shows Noah
+    // Tester. Check the patient."
+    static QString conflict_line(const capture::NameConflict& conflict);
     // The print action: checks the fields, then closes the popup and calls on_print.
     void _do_print();
     // Closes the popup without printing.
@@ -43,6 +60,11 @@ public:
     QPointer<QLineEdit> name_var;
     QPointer<QLineEdit> dob_var;
     QPointer<QLineEdit> notes_var;
+    QPointer<QLabel> name_from_label;
+    QPointer<QLabel> dob_from_label;
+    QPointer<QLabel> conflict_label;
+    QPointer<QLabel> older_label;
+    QPointer<QLabel> captured_at_label;
 
 private:
     std::shared_ptr<platform::Dialogs> dialogs_;
