@@ -11,6 +11,9 @@ namespace tw::platform {
 
 namespace {
 
+// A key held down reports one press, not one per keyboard repeat.
+constexpr UINT NO_REPEAT = 0x4000; // MOD_NOREPEAT
+
 // What the listener thread works with. Shared with the thread, so that a thread left to
 // finish on its own (stop() called from inside a report) never outlives it.
 struct ListenerState {
@@ -52,8 +55,8 @@ void listen(const std::shared_ptr<ListenerState>& state, std::promise<DWORD>& qu
     PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE); // creates the queue
     queue_ready.set_value(GetCurrentThreadId());
 
-    const bool registered =
-        RegisterHotKey(nullptr, Win32Hotkeys::HOTKEY_ID, state->modifiers, state->key) != FALSE;
+    const bool registered = RegisterHotKey(nullptr, Win32Hotkeys::HOTKEY_ID,
+                                           state->modifiers | NO_REPEAT, state->key) != FALSE;
     state->report_registered(registered);
     if (!registered) {
         return;

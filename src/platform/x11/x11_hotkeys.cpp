@@ -196,16 +196,26 @@ private:
 
         X11DesktopWindows desktop(c, screen_number);
         const int x_fd = xcb_get_file_descriptor(c);
+        x11::RepeatFilter repeats;
+        const auto is_our_key = [&](xcb_keycode_t code) {
+            return std::find(keycodes.begin(), keycodes.end(), code) != keycodes.end();
+        };
         while (running_) {
             while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
-                if ((event->response_type & 0x7f) == XCB_KEY_PRESS) {
+                const std::uint8_t type = event->response_type & 0x7f;
+                if (type == XCB_KEY_PRESS) {
                     const auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
                     const bool ours =
-                        std::find(keycodes.begin(), keycodes.end(), press->detail) !=
-                            keycodes.end() &&
+                        is_our_key(press->detail) &&
                         (press->state & KEY_MODIFIERS & ~ignored) == (wanted & ~ignored);
-                    if (ours && running_) {
+                    const bool first = !is_our_key(press->detail) || repeats.pressed(press->time);
+                    if (ours && first && running_) {
                         report(desktop, events);
+                    }
+                } else if (type == XCB_KEY_RELEASE) {
+                    const auto* release = reinterpret_cast<xcb_key_release_event_t*>(event);
+                    if (is_our_key(release->detail)) {
+                        repeats.released(release->time);
                     }
                 }
                 std::free(event);

@@ -27,4 +27,27 @@ struct ModifierMasks {
 // The X modifier mask for Windows' MOD_ bits; bits it does not know are left out.
 std::uint16_t x_modifiers(unsigned win_modifiers, const ModifierMasks& masks);
 
+// Tells the first press of a held key from the keyboard's repeats of it, which come either as
+// presses without a release between them, or as a release and a press at the same time stamp.
+class RepeatFilter {
+public:
+    // A press of the key at `time`: true for the first press of a hold.
+    bool pressed(std::uint32_t time) {
+        const bool first = !held_ && !(has_release_ && released_at_ == time);
+        held_ = true;
+        return first;
+    }
+    // A release of the key at `time`.
+    void released(std::uint32_t time) {
+        held_ = false;
+        has_release_ = true;
+        released_at_ = time;
+    }
+
+private:
+    bool held_ = false;
+    bool has_release_ = false;
+    std::uint32_t released_at_ = 0;
+};
+
 } // namespace tw::platform::x11

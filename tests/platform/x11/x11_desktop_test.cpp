@@ -190,5 +190,22 @@ TEST_F(X11DesktopTest, ControlsAreNotReadOnX11) {
     EXPECT_TRUE(desktop.child_texts(w).texts.empty());
 }
 
+// A held key: the keyboard repeats it either as presses without releases, or as release and
+// press pairs at one time stamp. Each hold is one press.
+TEST(RepeatFilter, OneHoldIsOnePress) {
+    x11::RepeatFilter f;
+    EXPECT_TRUE(f.pressed(100));
+    EXPECT_FALSE(f.pressed(140)); // repeated press, no release between
+    EXPECT_FALSE(f.pressed(180));
+    f.released(220);
+    EXPECT_FALSE(f.pressed(220)); // release and press at one time stamp
+    f.released(260);
+    EXPECT_FALSE(f.pressed(260));
+    f.released(300);
+    EXPECT_TRUE(f.pressed(450)); // pressed again by hand
+    f.released(500);
+    EXPECT_TRUE(f.pressed(501));
+}
+
 } // namespace
 } // namespace tw::platform

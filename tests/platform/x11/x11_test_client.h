@@ -7,6 +7,7 @@
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tw::fakes {
@@ -108,10 +110,13 @@ public:
         }
         return code;
     }
+    // Each key event at a time stamp of its own, as a hand gives them: a release and a press
+    // at the same millisecond are the keyboard's own repeat.
     void key(xcb_keysym_t sym, bool down) {
         xcb_test_fake_input(c, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode(sym),
                             XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
         sync();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     // Holds the keys down in order, then lets them go in reverse.
     void chord(std::initializer_list<xcb_keysym_t> keys) {
