@@ -26,35 +26,42 @@ bool is_run_char(char32_t cp) {
     return QChar::isLetterOrNumber(cp) || QChar::isMark(cp);
 }
 
-// The lower-case words of the text (letters, marks and apostrophes), a possessive "'s" cut off.
+bool is_apostrophe(char32_t cp) {
+    return cp == U'\'' || cp == U'\u2019';
+}
+
+// Whether one word of the text (letters, marks and apostrophes; a possessive "'s" cut off)
+// is, in any case, one of `words`.
 bool holds_word_of(QStringView text, std::span<const std::string_view> words) {
-    QString word;
-    auto check = [&] {
-        if (word.endsWith(QLatin1String("'s")) || word.endsWith(QStringLiteral("\u2019s"))) {
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype start = i;
+        while (i < text.size()) {
+            const char32_t cp = text::code_point_at(text, i);
+            if (!QChar::isLetter(cp) && !QChar::isMark(cp) && !(i > start && is_apostrophe(cp))) {
+                break;
+            }
+            i += text::units(cp);
+        }
+        QStringView word = text.sliced(start, i - start);
+        if (word.size() > 2 && is_apostrophe(word[word.size() - 2].unicode()) &&
+            (word.back() == QLatin1Char('s') || word.back() == QLatin1Char('S'))) {
             word.chop(2);
         }
-        while (!word.isEmpty() &&
-               (word.back() == QLatin1Char('\'') || word.back() == QChar(0x2019))) {
+        while (!word.isEmpty() && is_apostrophe(word.back().unicode())) {
             word.chop(1);
         }
-        const bool found =
-            !word.isEmpty() && std::any_of(words.begin(), words.end(), [&](std::string_view w) {
-                return word == QLatin1String(w.data(), qsizetype(w.size()));
-            });
-        word.clear();
-        return found;
-    };
-    for (qsizetype i = 0; i < text.size();) {
-        const char32_t cp = text::code_point_at(text, i);
-        if (QChar::isLetter(cp) || QChar::isMark(cp) ||
-            (!word.isEmpty() && (cp == U'\'' || cp == U'\u2019'))) {
-            word += QString::fromUcs4(&cp, 1).toLower();
-        } else if (check()) {
+        if (!word.isEmpty() && std::any_of(words.begin(), words.end(), [&](std::string_view w) {
+                return word.compare(QLatin1String(w.data(), qsizetype(w.size())),
+                                    Qt::CaseInsensitive) == 0;
+            })) {
             return true;
         }
-        i += text::units(cp);
+        if (i == start) {
+            i += text::units(text::code_point_at(text, i));
+        }
     }
-    return check();
+    return false;
 }
 
 } // namespace

@@ -52,11 +52,8 @@ qsizetype label_end(const QString& text) {
 // Nothing but a label, or a short text that begins with one once its trailing colons are cut;
 // never a label that names another person ("Mother's DOB", "DOB (partner)").
 bool is_label_entry(const QString& text) {
-    if (names_other_person(text)) {
-        return false;
-    }
     if (_DOB_LABEL_ONLY_RX.match(text).hasMatch()) {
-        return true;
+        return !names_other_person(text);
     }
     qsizetype end = text.size();
     while (end > 0 && text[end - 1] == QLatin1Char(':')) {
@@ -67,7 +64,7 @@ bool is_label_entry(const QString& text) {
         _DOB_LABEL_RX.match(stripped, 0, QRegularExpression::NormalMatch,
                             QRegularExpression::AnchorAtOffsetMatchOption);
     return m.hasMatch() && whole_label(stripped, m) &&
-           text::char_count(stripped) < _LABEL_MAX_CHARS;
+           text::char_count(stripped) < _LABEL_MAX_CHARS && !names_other_person(text);
 }
 
 // The first date of the text from `from` on that is not cut out of a longer run, or the empty
