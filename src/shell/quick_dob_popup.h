@@ -9,6 +9,7 @@
 #include <memory>
 
 class QLineEdit;
+class QSpinBox;
 class QWidget;
 
 namespace tw {
@@ -19,9 +20,10 @@ namespace tw {
 // Once the window is gone every member does nothing.
 class QuickDOBPopup {
 public:
-    // What Print hands on: name, date of birth and notes, each without surrounding blanks.
-    using PrintAction =
-        std::function<void(const QString& name, const QString& dob, const QString& notes)>;
+    // What Print hands on: name, date of birth and notes, each without surrounding blanks, and
+    // the number of copies.
+    using PrintAction = std::function<void(const QString& name, const QString& dob,
+                                           const QString& notes, int copies)>;
 
     // Builds and shows the popup over `parent` with `name` (may be empty) and the captured
     // window `title`; returns at once, the popup lives on in the event loop.
@@ -43,6 +45,7 @@ public:
     QPointer<QLineEdit> name_var;
     QPointer<QLineEdit> dob_var;
     QPointer<QLineEdit> notes_var;
+    QPointer<QSpinBox> copies_var;
 
 private:
     std::shared_ptr<platform::Dialogs> dialogs_;

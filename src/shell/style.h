@@ -24,6 +24,11 @@ inline const QString PRINTED_BG = QStringLiteral("#eafaf1");
 inline const QString FAILED_FG = QStringLiteral("#c0392b");
 inline const QString FAILED_BG = QStringLiteral("#fdedec");
 
+// The printer's state in the header: white as the rest of it, amber when the printer needs
+// a hand (low battery, lid open, paper out).
+inline const QString PRINTER_FG = QStringLiteral("#ffffff");
+inline const QString PRINTER_WARNING_FG = QStringLiteral("#ffd166");
+
 // The UI font at `points`.
 inline QFont ui_font(int points, bool bold = false) {
     QFont f(UI_FONT, points);

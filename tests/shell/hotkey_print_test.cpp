@@ -6,6 +6,7 @@
 #include "fakes/diag_capture.h"
 #include "fakes/fake_platform.h"
 #include "fakes/files.h"
+#include "fakes/popup_fields.h"
 #include "fakes/temp_app_dir.h"
 #include "printer-sim/printer_simulator.h"
 #include "shell/main_window.h"
@@ -172,7 +173,7 @@ TEST_F(HotkeyCaptureTest, PressOverBestPracticeOpensThePopupAndEnterPrints) {
     EXPECT_TRUE(open_popups(root).isEmpty());
     const QList<QWidget*> popups = wait_for_popups(root, 1);
     ASSERT_EQ(popups.size(), 1);
-    const QList<QLineEdit*> fields = popups[0]->findChildren<QLineEdit*>();
+    const QList<QLineEdit*> fields = fakes::popup_fields(popups[0]);
     ASSERT_EQ(fields.size(), 3);
     EXPECT_EQ(fields[0]->text(), "Olivia Grace Sample");
     EXPECT_EQ(fields[1]->text(), "12/03/1980");
