@@ -14,6 +14,7 @@
 #include "shell/main_window.h"
 #include "shell/style.h"
 #include "storage/audit_log.h"
+#include "thermlink/errors.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,6 +32,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <stdexcept>
 
 namespace tw {
 namespace {
@@ -520,6 +523,8 @@ TEST_F(PrintJobTest, TapeSettingThatIsNotAWholeNumberFailsBeforeAnyPort) {
     EXPECT_EQ(app->status_label->text(), "Print failed");
     const QString error = audit_rows().back()[5];
     EXPECT_TRUE(error.startsWith("ValueError: the tape_width setting")) << error.toStdString();
+    EXPECT_EQ(app->detail_label->text(),
+              "The label could not be made: check the tape size in Settings.");
     EXPECT_TRUE(sim.received().empty());
 }
 
@@ -586,6 +591,78 @@ TEST_F(PrintJobTest, NullPortSettingIsShownAsAutomaticChoice) {
     ASSERT_EQ(lines.size(), 19);
     EXPECT_EQ(lines[13], "  2. Auto-detect tried: COM3, COM4, COM5, COM6");
 }
+
+TEST_F(PrintJobTest, SeveralPortsNameThemAllAndTheOneThatGotFurthestSpeaks) {
+    start();
+    fake.serial_ports->ports = {port_record(sim.port_path(), QStringLiteral("NIIMBOT B1")),
+                                port_record(MISSING_PORT, QStringLiteral("USB-SERIAL CH340"))};
+    printersim::Behaviour silent;
+    silent.never_answer = true;
+    sim.set_behaviour(silent);
+    app->_last_print_ts = fake.clock->now; // no wake-up: one unanswered request is enough
+    app->_on_test_print();
+
+    // The missing port failed last, but the printer that said nothing tells more.
+    EXPECT_EQ(app->detail_label->text(),
+              "The printer did not answer. Is it switched on, and is the USB cable in?");
+    const QString error = audit_rows().back()[5];
+    EXPECT_TRUE(error.startsWith("OSError: could not open port " + MISSING_PORT))
+        << "the short error stays the last port's";
+    ASSERT_EQ(fake.dialogs->shown.size(), 1u);
+    const QStringList lines = fake.dialogs->shown[0].text.split('\n');
+    ASSERT_GE(lines.size(), 8);
+    EXPECT_EQ(lines[4], "Error: " + error);
+    EXPECT_EQ(lines[5], "Ports tried:");
+    EXPECT_EQ(lines[6], "  on port " + sim.port_path() +
+                            ": UnansweredRequestError: the printer did not answer "
+                            "SET_LABEL_DENSITY");
+    EXPECT_EQ(lines[7], "  on port " + MISSING_PORT + ": " + error);
+}
+
+struct WordsCase {
+    std::function<void()> fail;
+    const char* words;
+};
+
+class PlainWords : public ::testing::TestWithParam<WordsCase> {};
+
+TEST_P(PlainWords, EachFailureKindLeadsWithWhatToDo) {
+    try {
+        GetParam().fail();
+        FAIL() << "nothing thrown";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(plain_words(failure_cause(e)).toStdString(), GetParam().words);
+    }
+}
+
+using thermlink::PortOpenError;
+const QString M = QStringLiteral("m");
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PlainWords,
+    ::testing::Values(
+        WordsCase{[] { throw PortOpenError(PortOpenError::Reason::NotFound, M); },
+                  "No printer port found: plug the printer in and try again."},
+        WordsCase{[] { throw PortOpenError(PortOpenError::Reason::InUse, M); },
+                  "The printer's port is in use by another program: close that program and try "
+                  "again."},
+        WordsCase{[] { throw thermlink::UnansweredRequestError(M); },
+                  "The printer did not answer. Is it switched on, and is the USB cable in?"},
+        WordsCase{[] { throw OSError(M); },
+                  "The connection to the printer broke off. Check the USB cable, then try again."},
+        WordsCase{[] { throw thermlink::PrinterError(); },
+                  "The printer refused the label. Check that the lid is closed and labels are "
+                  "loaded."},
+        WordsCase{[] { throw thermlink::NotSupportedError(); },
+                  "The printer did not understand the request. Is it a NIIMBOT B1?"},
+        WordsCase{[] { throw thermlink::MalformedFrameError(M); },
+                  "The printer's answer was garbled. Switch the printer off and on, then try "
+                  "again."},
+        WordsCase{[] { throw thermlink::PrintNotFinishedError(M); },
+                  "The printer did not finish the label. Check the labels, then try again."},
+        WordsCase{[] { throw ComponentMissingError(M); },
+                  "Part of Tagwright is missing from this computer: reinstall Tagwright."},
+        WordsCase{[] { throw std::runtime_error("x"); }, "The label could not be printed."}));
 
 struct TapeCase {
     const char* json;
