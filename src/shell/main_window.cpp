@@ -166,8 +166,8 @@ MainWindowWidgets build_main_window(QWidget* root, MainWindowActions actions) {
     auto* bar = new QFrame(root);
     bar->setStyleSheet(QStringLiteral("QFrame { background: #ffffff; }"));
     auto* bar_column = new QVBoxLayout(bar);
-    bar_column->setContentsMargins(0, 10, 10, 6);
-    bar_column->setSpacing(4);
+    bar_column->setContentsMargins(0, 8, 10, 4);
+    bar_column->setSpacing(2);
     auto* bar_row = new QHBoxLayout;
     bar_row->setContentsMargins(0, 0, 0, 0);
     bar_row->setSpacing(0);
