@@ -98,6 +98,8 @@ MainWindowWidgets build_main_window(QWidget* root, MainWindowActions actions) {
     w.detail_label = new QLabel(w.status_frame);
     w.detail_label->setFont(ui_font(10));
     w.detail_label->setAlignment(Qt::AlignHCenter);
+    // A failure part-way ("Printed 2 of 10, then: ...") may take a second line.
+    w.detail_label->setWordWrap(true);
     banner->addWidget(w.status_label);
     banner->addWidget(w.detail_label);
     banner->addStretch(1);
