@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,26 @@ TEST_F(HotkeyCaptureTest, PressOverBestPracticeOpensThePopupAndEnterPrints) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1], (QStringList{"2025-03-04T09:15:02", "Olivia Grace Sample", "12/03/1980",
                                     "hotkey", "yes", ""}));
+}
+
+TEST_F(HotkeyCaptureTest, CopiesInThePopupPrintThatManyLabelsEachWithItsRow) {
+    start();
+    ASSERT_TRUE(fake.hotkeys->press(BP_TITLE.toStdString(), front));
+    const QList<QWidget*> popups = wait_for_popups(root, 1);
+    ASSERT_EQ(popups.size(), 1);
+    auto* copies = popups[0]->findChild<QSpinBox*>();
+    ASSERT_NE(copies, nullptr);
+    copies->setValue(2);
+    press_enter(fakes::popup_fields(popups[0]).value(1));
+
+    EXPECT_EQ(sim.labels_printed(), 2);
+    EXPECT_EQ(app->status_label->text(), "Printed 2 labels!");
+    EXPECT_EQ(app->print_count, 2);
+    const auto rows = audit_rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1], rows[2]);
+    EXPECT_EQ(rows[2].mid(1),
+              (QStringList{"Olivia Grace Sample", "12/03/1980", "hotkey", "yes", ""}));
 }
 
 TEST_F(HotkeyCaptureTest, PressesOpenPopupsInPressOrder) {
