@@ -2,7 +2,9 @@
 // through a real serial port, as a ratio to the protocol's pacing floor: every answered
 // exchange waits out one 0.5 s read time-out, plus the 0.3 s pause before END_PRINT, 0.1 s
 // before each repeated END_PRINT and, when the printer is woken, the 0.3 s after the probes.
-// Reports the peak memory of the process as well. Usage: print_job_bench [prints, default 3]
+// Then copies: three copies in one print against one label, both without the wake-up (aim: at
+// most 3 times one label plus 5 %). Reports the peak memory of the process as well.
+// Usage: print_job_bench [prints, default 3]
 
 #include "common/startup.h"
 #include "platform/platform.h"
@@ -15,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -83,6 +86,30 @@ int main(int argc, char** argv) {
                     "ratio %.4f\n",
                     i + 1, woke ? " (wakes the printer)" : "", wall, types.size(), floor, ratio);
     }
+    // Copies: the best of three tries of each, so that a busy machine does not decide it.
+    auto timed_print = [&](int copies) {
+        app.copies_var->setValue(copies);
+        app.name_var->setText(QStringLiteral("Jane Citizen-Smith"));
+        app.dob_var->setText(QStringLiteral("01/02/1990"));
+        QElapsedTimer timer;
+        timer.start();
+        app._on_print_clicked();
+        return double(timer.nsecsElapsed()) / 1e9;
+    };
+    double one = 1e9;
+    double three = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        one = std::min(one, timed_print(1));
+        three = std::min(three, timed_print(3));
+    }
+    if (app.status_label->text() != QStringLiteral("Printed 3 labels!")) {
+        std::printf("copies failed: %s\n", qPrintable(app.detail_label->text()));
+        return 1;
+    }
+    std::printf("copies: one label %.3f s, three copies %.3f s, ratio to three labels %.4f "
+                "(aim: at most 1.05)\n",
+                one, three, three / (3 * one));
+
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("worst ratio %.4f (aim: at most 1.05); peak memory %.1f MB\n", worst,

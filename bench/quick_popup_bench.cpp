@@ -34,7 +34,7 @@ void BM_OpenQuickPopup(benchmark::State& state) {
         tw::QuickDOBPopup popup(
             &root, QStringLiteral("Olivia Grace Sample"),
             QStringLiteral("Best Practice - SAMPLE, Olivia Grace  (45 yrs)  DOB: 12/03/1980"),
-            [](const QString&, const QString&, const QString&) {}, dialogs);
+            [](const QString&, const QString&, const QString&, int) {}, dialogs);
         popup.set_dob(QStringLiteral("12/03/1980"));
         PaintSeen seen;
         popup.win->installEventFilter(&seen);

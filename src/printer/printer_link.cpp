@@ -106,19 +106,22 @@ QStringList resolve_printer_ports(platform::SerialPorts& ports,
     return devices;
 }
 
-void _wake_niimbot(thermlink::PrinterClient& client) {
+std::optional<thermlink::HeartbeatRecord> _wake_niimbot(thermlink::PrinterClient& client) {
     try {
         client.get_info(thermlink::InfoEnum::DEVICESERIAL);
     } catch (...) {
     }
+    std::optional<thermlink::HeartbeatRecord> beat;
     try {
-        client.heartbeat();
+        beat = client.heartbeat();
     } catch (...) {
     }
     client.pause(std::chrono::milliseconds(300));
+    return beat;
 }
 
-void print_to_niimbot(const LabelBitmap& bitmap, const QString& port, bool wake_first) {
+void print_to_niimbot(const LabelBitmap& bitmap, const QString& port, bool wake_first, int copies,
+                      const LabelProgress& progress) {
     if (!THERMLINK_AVAILABLE) {
         throw ComponentMissingError(
             QStringLiteral("thermlink not loaded.\nReason: ") + THERMLINK_ERROR +
@@ -133,9 +136,29 @@ void print_to_niimbot(const LabelBitmap& bitmap, const QString& port, bool wake_
     thermlink::PrinterClient client(transport);
     if (wake_first) {
         diag::line("[Print] First print this session - waking printer first");
-        _wake_niimbot(client);
+        const auto beat = _wake_niimbot(client);
+        if (beat && progress.heartbeat) {
+            progress.heartbeat(*beat);
+        }
     }
-    client.print_image(bitmap, 3);
+    for (int copy = 1; copy <= copies; ++copy) {
+        if (progress.starting) {
+            progress.starting(copy);
+        }
+        client.print_image(bitmap, 3);
+        if (progress.printed) {
+            progress.printed(copy);
+        }
+        // The state after the label: the paper may have run out with it.
+        std::optional<thermlink::HeartbeatRecord> beat;
+        try {
+            beat = client.heartbeat();
+        } catch (...) {
+        }
+        if (beat && progress.heartbeat) {
+            progress.heartbeat(*beat);
+        }
+    }
 }
 
 } // namespace tw::printer

@@ -6,15 +6,14 @@
 #include "common/label_bitmap.h"
 #include "platform/platform.h"
 
+#include "thermlink/printer.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
-
-namespace tw::thermlink {
-class PrinterClient;
-}
 
 namespace tw::printer {
 
@@ -56,14 +55,24 @@ QStringList resolve_printer_ports(platform::SerialPorts& ports,
                                   const std::optional<QString>& last_good = std::nullopt);
 
 // Harmless status requests that wake an idle printer, then 0.3 s through the client's pause.
-// Never fails.
-void _wake_niimbot(thermlink::PrinterClient& client);
+// Never fails; gives the heartbeat the printer answered, if it did.
+std::optional<thermlink::HeartbeatRecord> _wake_niimbot(thermlink::PrinterClient& client);
 
-// Prints the label on the named port (COM3, ttyUSB0, or a device path such as /dev/pts/3),
-// at density 3, waking the printer first when asked. The port is open only during the call.
-// Throws when the label was not printed: ComponentMissingError when the printer package or
-// the serial-port component is missing, OSError when the port cannot be opened, or the
-// protocol's failure.
-void print_to_niimbot(const LabelBitmap& bitmap, const QString& port, bool wake_first = false);
+// What print_to_niimbot tells its caller while it works. Every member may be empty.
+struct LabelProgress {
+    std::function<void(int copy)> starting; // copy 1, 2, ... is about to be sent
+    std::function<void(int copy)> printed;  // the printer has finished copy 1, 2, ...
+    std::function<void(const thermlink::HeartbeatRecord&)> heartbeat; // an answered heartbeat
+};
+
+// Prints `copies` labels of the bitmap on the named port (COM3, ttyUSB0, or a device path
+// such as /dev/pts/3), at density 3: the whole print sequence once per copy, one after the
+// other on the one open port, the wake-up probes (when asked) only before the first. After
+// each label a heartbeat reads the printer's state; its failure is ignored. The port is open
+// only during the call. Throws when a label was not printed, after the ones that were:
+// ComponentMissingError when the printer package or the serial-port component is missing,
+// OSError when the port cannot be opened, or the protocol's failure.
+void print_to_niimbot(const LabelBitmap& bitmap, const QString& port, bool wake_first = false,
+                      int copies = 1, const LabelProgress& progress = {});
 
 } // namespace tw::printer

@@ -60,28 +60,77 @@ void App::_build_ui() {
     name_var = w.name_var;
     dob_var = w.dob_var;
     notes_var = w.notes_var;
+    copies_var = w.copies_var;
     capability_label = w.capability_label;
+    printer_label = w.printer_label;
     _set_status(QStringLiteral("Ready"), START_DETAIL);
-    capability_label->setText(_capability_text());
+    _show_capabilities();
 }
 
-QString App::_capability_text() {
-    auto mark = [](bool ok) {
-        return ok ? QStringLiteral("[OK]") : QStringLiteral("[X]");
+namespace {
+
+// One item of the capability strip: its short form in the strip, its long form in the
+// strip's tooltip.
+struct CapabilityItem {
+    QString label;
+    QString mark; // "[OK]", "[-]" or "[X]"
+    QString meaning;
+};
+
+QList<CapabilityItem> capability_items(platform::Registry& registry, const QString& hotkey) {
+    auto item = [](const QString& label, bool ok, const QString& yes, const QString& no) {
+        return CapabilityItem{label, ok ? QStringLiteral("[OK]") : QStringLiteral("[X]"),
+                              ok ? yes : no};
     };
-    QStringList items = {
-        QStringLiteral("Imaging ") + mark(IMAGING_AVAILABLE),
-        QStringLiteral("Serial ") + mark(SERIAL_AVAILABLE),
-        QStringLiteral("Thermlink ") + mark(THERMLINK_AVAILABLE),
-        QStringLiteral("F12 ") + mark(F12_AVAILABLE),
+    QList<CapabilityItem> items = {
+        item(QStringLiteral("Imaging"), IMAGING_AVAILABLE, QStringLiteral("labels can be drawn"),
+             QStringLiteral("labels cannot be drawn: reinstall Tagwright")),
+        item(QStringLiteral("Serial"), SERIAL_AVAILABLE,
+             QStringLiteral("serial (COM) ports can be used"),
+             QStringLiteral("no serial-port support: reinstall Tagwright")),
+        item(QStringLiteral("Thermlink"), THERMLINK_AVAILABLE,
+             QStringLiteral("the printer's protocol is there"),
+             QStringLiteral("the printer's protocol is missing: reinstall Tagwright")),
+        item(hotkey, F12_AVAILABLE, QStringLiteral("the hotkey works on this system"),
+             QStringLiteral("no global hotkey on this system: use the form")),
     };
     try {
-        const auto bp = capture::read_bp_current_patient(*platform_.registry);
-        items.append(bp.available ? QStringLiteral("BPreg [OK]") : QStringLiteral("BPreg [-]"));
+        const auto bp = capture::read_bp_current_patient(registry);
+        items.append(bp.available
+                         ? CapabilityItem{QStringLiteral("BPreg"), QStringLiteral("[OK]"),
+                                          QStringLiteral("Best Practice's current patient is "
+                                                         "readable")}
+                         : CapabilityItem{QStringLiteral("BPreg"), QStringLiteral("[-]"),
+                                          QStringLiteral("Best Practice's current patient is "
+                                                         "not on this computer")});
     } catch (...) {
-        items.append(QStringLiteral("BPreg [X]"));
+        items.append({QStringLiteral("BPreg"), QStringLiteral("[X]"),
+                      QStringLiteral("Best Practice's current patient could not be read")});
     }
-    return items.join(QStringLiteral(" | "));
+    return items;
+}
+
+} // namespace
+
+QString App::_capability_text() {
+    QStringList parts;
+    for (const CapabilityItem& i : capability_items(
+             *platform_.registry, setting_text(settings, "hotkey", QStringLiteral("Ctrl+F12")))) {
+        parts.append(i.label + QLatin1Char(' ') + i.mark);
+    }
+    return parts.join(QStringLiteral(" | "));
+}
+
+void App::_show_capabilities() {
+    QStringList long_form;
+    for (const CapabilityItem& i : capability_items(
+             *platform_.registry, setting_text(settings, "hotkey", QStringLiteral("Ctrl+F12")))) {
+        long_form.append(i.label + QLatin1Char(' ') + i.mark + QStringLiteral(": ") + i.meaning);
+    }
+    long_form << QString()
+              << QStringLiteral("[OK] works, [-] not on this computer, [X] missing or failing");
+    capability_label->setText(_capability_text());
+    capability_label->setToolTip(long_form.join(QLatin1Char('\n')));
 }
 
 void App::_set_status(const QString& text, const QString& detail, const QString& color,
@@ -114,6 +163,7 @@ void App::_save_settings(const Settings& new_settings) {
     // Any difference counts, letter case and blanks included.
     if (setting_text(settings, "hotkey", QStringLiteral("Ctrl+F12")) != old_hotkey) {
         _restart_f12();
+        _show_capabilities(); // the strip names the hotkey
     }
     platform_.dialogs->information(root, QStringLiteral("Saved"),
                                    QStringLiteral("Settings saved."));
@@ -122,8 +172,8 @@ void App::_save_settings(const Settings& new_settings) {
 QuickDOBPopup App::_open_quick_popup(const QString& name, const QString& title) {
     return QuickDOBPopup(
         root, name, title,
-        [this](const QString& n, const QString& dob, const QString& notes) {
-            _print(n, dob, QStringLiteral("hotkey"), notes);
+        [this](const QString& n, const QString& dob, const QString& notes, int copies) {
+            _print(n, dob, QStringLiteral("hotkey"), notes, copies);
         },
         platform_.dialogs);
 }

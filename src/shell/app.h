@@ -16,6 +16,7 @@
 #include <vector>
 
 class QFrame;
+class QSpinBox;
 class QObject;
 class QLabel;
 class QLineEdit;
@@ -55,9 +56,18 @@ public:
     QLineEdit* name_var = nullptr;
     QLineEdit* dob_var = nullptr;
     QLineEdit* notes_var = nullptr;
+    QSpinBox* copies_var = nullptr;
     QLabel* capability_label = nullptr;
+    QLabel* printer_label = nullptr;
 
+    // The printer's state from the last heartbeat it answered; none before the first.
+    std::optional<thermlink::HeartbeatRecord> printer_state;
+
+    // The capability strip: imaging, serial, printer protocol, the configured hotkey, Best
+    // Practice's registry value, each with [OK], [-] or [X].
     QString _capability_text();
+    // Puts the strip and its long form (the tooltip) on the window.
+    void _show_capabilities();
     void _set_status(const QString& text, const QString& detail = QString(),
                      const QString& color = style::READY_FG, const QString& bg = style::READY_BG);
     void _show_help();
@@ -66,9 +76,11 @@ public:
     void _on_print_clicked();
     void _on_test_print();
 
-    // One print from request to reported outcome; never fails towards the caller.
+    // One print of `copies` labels from request to reported outcome; never fails towards the
+    // caller.
     void _print(const QString& name, const QString& dob,
-                const QString& source = QStringLiteral("manual"), const QString& notes = QString());
+                const QString& source = QStringLiteral("manual"), const QString& notes = QString(),
+                int copies = 1);
     void _open_settings();
     // Takes a record saved in the settings window into the running program.
     void _save_settings(const Settings& new_settings);
@@ -105,7 +117,9 @@ private:
     void _bring_forward();
     QString _ready_detail() const;
     void _report_failure(const QString& name, const QString& dob, const QString& source,
-                         const QString& short_error, const QStringList& port_trace);
+                         const PrintOutcome& outcome, int copies);
+    // Keeps the heartbeat as the printer's state and shows it with the time it was read.
+    void _show_printer_state(const thermlink::HeartbeatRecord& beat);
 
     platform::Platform platform_;
     // Receives the presses queued by _on_f12; set before the first listener starts and never

@@ -7,11 +7,15 @@
 #include "common/errors.h"
 #include "common/text.h"
 #include "printer/printer_link.h"
+#include "printer/printer_state.h"
 #include "storage/audit_log.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace tw {
 
@@ -24,7 +28,7 @@ void App::_on_print_clicked() {
                                    QStringLiteral("Please enter both Patient Name and DOB."));
         return;
     }
-    _print(name, dob, QStringLiteral("manual"), notes);
+    _print(name, dob, QStringLiteral("manual"), notes, copies_var->value());
 }
 
 void App::_on_test_print() {
@@ -38,44 +42,90 @@ QString App::_ready_detail() const {
 }
 
 void App::_print(const QString& name, const QString& dob, const QString& source,
-                 const QString& notes) {
+                 const QString& notes, int copies) {
     if (_printing) {
         diag::line("[App] Print already in progress, ignoring extra request");
         return;
     }
     _printing = true;
+    copies = std::clamp(copies, 1, MAX_COPIES);
     const QString who = name + QStringLiteral("  -  ") + dob;
     _set_status(QStringLiteral("Printing..."), who, style::PRINTING_FG, style::PRINTING_BG);
     // The job blocks the GUI thread: draw the state now, without taking user input.
     root->repaint();
 
-    const PrintOutcome outcome = run_print_job({name, dob, source, notes}, settings, platform_,
-                                               _last_print_ts, WAKE_AFTER_IDLE_S);
-    if (outcome.printed()) {
+    PrintProgress progress;
+    if (copies > 1) {
+        progress.starting = [&](int copy) {
+            _set_status(QStringLiteral("Printing %1 of %2...").arg(copy).arg(copies), who,
+                        style::PRINTING_FG, style::PRINTING_BG);
+            root->repaint();
+        };
+    }
+    // Each label is its own audit row and count, written as soon as it has printed.
+    progress.printed = [&](int) {
         audit_log(*platform_.clock, name, dob, source, true);
         ++print_count;
         count_label->setText(QStringLiteral("Today: %1").arg(print_count));
-        _set_status(QStringLiteral("Printed!"), who, style::PRINTED_FG, style::PRINTED_BG);
+    };
+    progress.heartbeat = [this](const thermlink::HeartbeatRecord& beat) {
+        _show_printer_state(beat);
+    };
+
+    const PrintOutcome outcome =
+        run_print_job({name, dob, source, notes, copies}, settings, platform_, _last_print_ts,
+                      WAKE_AFTER_IDLE_S, progress);
+    if (outcome.printed()) {
+        _set_status(copies == 1 ? QStringLiteral("Printed!")
+                                : QStringLiteral("Printed %1 labels!").arg(copies),
+                    who, style::PRINTED_FG, style::PRINTED_BG);
         if (source == QStringLiteral("manual")) {
             name_var->clear();
             dob_var->clear();
             notes_var->clear();
+            copies_var->setValue(1);
+            // The next patient's name goes where the next label starts.
+            name_var->setFocus();
         }
         QTimer::singleShot(3000, root, [this] {
             _set_status(QStringLiteral("Ready"), _ready_detail(), style::READY_FG, style::READY_BG);
         });
     } else {
-        _report_failure(name, dob, source, outcome.short_error, outcome.port_trace);
+        _report_failure(name, dob, source, outcome, copies);
     }
     _printing = false;
 }
 
+void App::_show_printer_state(const thermlink::HeartbeatRecord& beat) {
+    printer_state = beat;
+    const platform::LocalTime t = platform_.clock->local_now();
+    printer_label->setText(
+        printer::describe_printer_state(beat, QStringLiteral("%1:%2")
+                                                  .arg(t.hour, 2, 10, QLatin1Char('0'))
+                                                  .arg(t.minute, 2, 10, QLatin1Char('0'))));
+    printer_label->setStyleSheet(
+        QStringLiteral("color: %1; background: %2;")
+            .arg(printer::needs_attention(beat) ? style::PRINTER_WARNING_FG : style::PRINTER_FG,
+                 style::PRIMARY));
+}
+
 void App::_report_failure(const QString& name, const QString& dob, const QString& source,
-                          const QString& short_error, const QStringList& port_trace) {
+                          const PrintOutcome& outcome, int copies) {
+    const QString& short_error = outcome.short_error;
+    const QStringList& port_trace = outcome.port_trace;
     audit_log(*platform_.clock, name, dob, source, false, short_error);
-    // The banner shows the first 80 characters, never half of one.
-    _set_status(QStringLiteral("Print failed"), text::first_chars(short_error, 80),
-                style::FAILED_FG, style::FAILED_BG);
+
+    // What to do about it comes first; the error itself follows in the box.
+    const QString so_far =
+        outcome.labels_printed > 0
+            ? QStringLiteral("Printed %1 of %2, then: ").arg(outcome.labels_printed).arg(copies)
+            : QString();
+    const QStringList warnings =
+        printer_state ? printer::printer_state_warnings(*printer_state) : QStringList();
+    const QString sentence = plain_words(outcome.cause);
+    _set_status(QStringLiteral("Print failed"),
+                so_far + (warnings.isEmpty() ? sentence : warnings.first()), style::FAILED_FG,
+                style::FAILED_BG);
 
     // The hint follows what the job did: a missing, null or empty setting chose the ports
     // automatically, just as "Auto" does.
@@ -112,20 +162,24 @@ void App::_report_failure(const QString& name, const QString& dob, const QString
     diag::line(short_error);
     diag::line(rule);
 
-    const QStringList lines = {
-        QStringLiteral("Could not print label for: ") + name + QStringLiteral(" - ") + dob,
-        QString(),
-        QStringLiteral("Error: ") + short_error,
-        QString(),
-        QStringLiteral("Most likely causes:"),
-        QStringLiteral("  1. Printer is OFF or USB cable disconnected"),
-        hint[0],
-        hint[1],
-        QStringLiteral("  3. Printer is busy / out of labels / cover open"),
-        QStringLiteral("  4. Another program is using the COM port"),
-        QString(),
-        QStringLiteral("Try: power-cycle the printer, then click Test Print."),
-    };
+    QStringList lines = warnings;
+    lines << so_far + sentence << QString();
+    lines << QStringLiteral("Could not print label for: ") + name + QStringLiteral(" - ") + dob
+          << QString() << QStringLiteral("Error: ") + short_error;
+    if (outcome.failed_ports.size() > 1) {
+        lines << QStringLiteral("Ports tried:") << port_trace;
+    }
+    lines << QString()
+          << QStringList{
+                 QStringLiteral("Most likely causes:"),
+                 QStringLiteral("  1. Printer is OFF or USB cable disconnected"),
+                 hint[0],
+                 hint[1],
+                 QStringLiteral("  3. Printer is busy / out of labels / cover open"),
+                 QStringLiteral("  4. Another program is using the COM port"),
+                 QString(),
+                 QStringLiteral("Try: power-cycle the printer, then click Test Print."),
+             };
     platform_.dialogs->error(root, QStringLiteral("Print failed"), lines.join(QLatin1Char('\n')));
 }
 

@@ -19,7 +19,9 @@ QString help_text(const QString& hotkey, bool hotkey_on_x11) {
         QStringLiteral("1) MANUAL ENTRY"),
         QStringLiteral("   - Type Patient Name"),
         QStringLiteral("   - Type Date of Birth (DD/MM/YYYY)"),
-        QStringLiteral("   - Click 'Print Label' (or press Enter in DOB field)"),
+        QStringLiteral("   - Click 'Print Label', or press Enter in the Notes field"),
+        QStringLiteral("     (Enter in Name or DOB moves on to the next field)"),
+        QStringLiteral("   - Several tubes: set 'Copies' (1 to 10) before printing"),
         QString(),
         QStringLiteral("2) ") + hotkey +
             (hotkey_on_x11 ? QStringLiteral(" HOTKEY (Windows, and Linux on X11)")
@@ -53,9 +55,9 @@ QString help_text(const QString& hotkey, bool hotkey_on_x11) {
     };
     if (hotkey_on_x11) {
         // What a Linux desktop cannot give: after "   - Confirm and print".
-        lines.insert(17, QStringLiteral("   On Linux the name and DOB come from the window title"));
-        lines.insert(18, QStringLiteral("   or OCR; Best Practice's current patient and the"));
-        lines.insert(19, QStringLiteral("   window's fields are read on Windows only."));
+        lines.insert(19, QStringLiteral("   On Linux the name and DOB come from the window title"));
+        lines.insert(20, QStringLiteral("   or OCR; Best Practice's current patient and the"));
+        lines.insert(21, QStringLiteral("   window's fields are read on Windows only."));
     }
     QString text;
     for (const QString& line : lines) {

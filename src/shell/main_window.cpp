@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -66,11 +67,23 @@ MainWindowWidgets build_main_window(QWidget* root, MainWindowActions actions) {
                              header);
     w.count_label = make_label(QStringLiteral("Today: 0"), ui_font(11),
                                QStringLiteral("color: white; background: #0b5ed7; "
-                                              "padding: 18px 20px;"),
+                                              "padding: 0px 20px;"),
                                header);
+    // Under the counter: the printer's state from its last heartbeat.
+    w.printer_label = make_label(QStringLiteral("Printer: not checked yet"), ui_font(8),
+                                 QStringLiteral("color: white; background: #0b5ed7;"), header);
+    w.printer_label->setObjectName(QStringLiteral("printer_state"));
+    w.printer_label->setContentsMargins(20, 0, 20, 0);
+    auto* header_right = new QVBoxLayout;
+    header_right->setContentsMargins(0, 8, 0, 8);
+    header_right->setSpacing(2);
+    header_right->addStretch(1);
+    header_right->addWidget(w.count_label, 0, Qt::AlignRight);
+    header_right->addWidget(w.printer_label, 0, Qt::AlignRight);
+    header_right->addStretch(1);
     header_row->addWidget(title);
     header_row->addStretch(1);
-    header_row->addWidget(w.count_label);
+    header_row->addLayout(header_right);
     outer->addWidget(header);
 
     // Status banner.
@@ -85,6 +98,8 @@ MainWindowWidgets build_main_window(QWidget* root, MainWindowActions actions) {
     w.detail_label = new QLabel(w.status_frame);
     w.detail_label->setFont(ui_font(10));
     w.detail_label->setAlignment(Qt::AlignHCenter);
+    // A failure part-way ("Printed 2 of 10, then: ...") may take a second line.
+    w.detail_label->setWordWrap(true);
     banner->addWidget(w.status_label);
     banner->addWidget(w.detail_label);
     banner->addStretch(1);
@@ -122,7 +137,18 @@ MainWindowWidgets build_main_window(QWidget* root, MainWindowActions actions) {
                     Qt::AlignLeft);
     grid->addWidget(w.notes_var, 7, 0, 1, 2);
     grid->addItem(new QSpacerItem(0, 20 + 10), 8, 0);
-    grid->addWidget(print_button, 9, 0, 1, 2, Qt::AlignLeft);
+    // Print Label with the number of copies beside it.
+    auto* print_row = new QHBoxLayout;
+    print_row->setContentsMargins(0, 0, 0, 0);
+    print_row->setSpacing(0);
+    print_row->addWidget(print_button);
+    print_row->addSpacing(16);
+    print_row->addWidget(form_label(QStringLiteral("Copies")), 0, Qt::AlignVCenter);
+    print_row->addSpacing(6);
+    w.copies_var = style::make_copies_box(13, actions.print, form);
+    print_row->addWidget(w.copies_var, 0, Qt::AlignVCenter);
+    print_row->addStretch(1);
+    grid->addLayout(print_row, 9, 0, 1, 2);
     grid->addItem(new QSpacerItem(0, 10), 10, 0);
     // The two columns keep their natural widths: the first is as wide as the date-of-birth
     // field, the second takes what the wider fields need beyond it. Space left over when the
@@ -141,9 +167,13 @@ MainWindowWidgets build_main_window(QWidget* root, MainWindowActions actions) {
     // Button bar with the capability strip.
     auto* bar = new QFrame(root);
     bar->setStyleSheet(QStringLiteral("QFrame { background: #ffffff; }"));
-    auto* bar_row = new QHBoxLayout(bar);
-    bar_row->setContentsMargins(0, 10, 10, 10);
+    auto* bar_column = new QVBoxLayout(bar);
+    bar_column->setContentsMargins(0, 8, 10, 4);
+    bar_column->setSpacing(2);
+    auto* bar_row = new QHBoxLayout;
+    bar_row->setContentsMargins(0, 0, 0, 0);
     bar_row->setSpacing(0);
+    bar_column->addLayout(bar_row);
     struct BarButton {
         QString text;
         std::function<void()> action;
@@ -162,9 +192,14 @@ MainWindowWidgets build_main_window(QWidget* root, MainWindowActions actions) {
         bar_row->addSpacing(8);
     }
     bar_row->addStretch(1);
+    // The strip has a line of its own under the buttons, the bar's whole width, so that no font
+    // cuts it off; should it still be too long, it wraps.
     w.capability_label = make_label(QString(), ui_font(8),
                                     QStringLiteral("color: #888888; background: #ffffff;"), bar);
-    bar_row->addWidget(w.capability_label);
+    w.capability_label->setObjectName(QStringLiteral("capability_strip"));
+    w.capability_label->setWordWrap(true);
+    w.capability_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    bar_column->addWidget(w.capability_label);
     outer->addWidget(bar);
 
     w.name_var->setFocus();

@@ -7,6 +7,7 @@
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QSpinBox;
 
 namespace tw {
 
@@ -25,7 +26,7 @@ private:
 
 // What the main window's buttons and the Enter key in the notes field do.
 struct MainWindowActions {
-    std::function<void()> print; // "Print Label", and Enter in the notes field
+    std::function<void()> print; // "Print Label", Enter in the notes field and in Copies
     std::function<void()> test_print;
     std::function<void()> open_settings;
     std::function<void()> open_audit;
@@ -41,11 +42,14 @@ struct MainWindowWidgets {
     QLineEdit* name_var = nullptr;
     QLineEdit* dob_var = nullptr;
     QLineEdit* notes_var = nullptr;
+    QSpinBox* copies_var = nullptr;
     QLabel* capability_label = nullptr; // its text is set by the caller
+    QLabel* printer_label = nullptr;    // the printer's last known state, in the header
 };
 
 // Builds the main window's header, status banner, form and button bar on `root` and gives
-// the name field the focus. Enter moves down the form; Enter in the notes field prints.
+// the name field the focus. Enter moves down the form; Enter in the notes field or in the
+// copies box prints.
 MainWindowWidgets build_main_window(QWidget* root, MainWindowActions actions);
 
 } // namespace tw

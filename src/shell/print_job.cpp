@@ -5,6 +5,7 @@
 #include "common/errors.h"
 #include "label/label_layout.h"
 #include "printer/printer_link.h"
+#include "thermlink/errors.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -56,10 +57,101 @@ int tape_setting(const Settings& settings, const char* key, int fallback) {
                          .arg(QString::fromLatin1(key), QString::fromStdString(value.dump())));
 }
 
+FailureCause failure_cause(const std::exception& e) {
+    using namespace thermlink;
+    if (const auto* open = dynamic_cast<const PortOpenError*>(&e)) {
+        switch (open->reason()) {
+        case PortOpenError::Reason::NotFound:
+            return FailureCause::NoPortFound;
+        case PortOpenError::Reason::InUse:
+            return FailureCause::PortInUse;
+        case PortOpenError::Reason::Other:
+            return FailureCause::Other;
+        }
+    }
+    if (dynamic_cast<const ComponentMissingError*>(&e)) {
+        return FailureCause::ComponentMissing;
+    }
+    if (dynamic_cast<const UnansweredRequestError*>(&e)) {
+        return FailureCause::NoAnswer;
+    }
+    if (dynamic_cast<const OSError*>(&e)) {
+        return FailureCause::ConnectionLost;
+    }
+    if (dynamic_cast<const PrinterError*>(&e)) {
+        return FailureCause::PrinterRefused;
+    }
+    if (dynamic_cast<const NotSupportedError*>(&e)) {
+        return FailureCause::NotUnderstood;
+    }
+    if (dynamic_cast<const MalformedFrameError*>(&e)) {
+        return FailureCause::Garbled;
+    }
+    if (dynamic_cast<const PrintNotFinishedError*>(&e)) {
+        return FailureCause::NotFinished;
+    }
+    return FailureCause::Other;
+}
+
+QString plain_words(FailureCause cause) {
+    switch (cause) {
+    case FailureCause::LabelNotMade:
+        return QStringLiteral("The label could not be made: check the tape size in Settings.");
+    case FailureCause::ComponentMissing:
+        return QStringLiteral("Part of Tagwright is missing from this computer: reinstall "
+                              "Tagwright.");
+    case FailureCause::NoPortFound:
+        return QStringLiteral("No printer port found: plug the printer in and try again.");
+    case FailureCause::PortInUse:
+        return QStringLiteral("The printer's port is in use by another program: close that "
+                              "program and try again.");
+    case FailureCause::NoAnswer:
+        return QStringLiteral(
+            "The printer did not answer. Is it switched on, and is the USB cable in?");
+    case FailureCause::ConnectionLost:
+        return QStringLiteral("The connection to the printer broke off. Check the USB cable, "
+                              "then try again.");
+    case FailureCause::PrinterRefused:
+        return QStringLiteral("The printer refused the label. Check that the lid is closed and "
+                              "labels are loaded.");
+    case FailureCause::NotUnderstood:
+        return QStringLiteral("The printer did not understand the request. Is it a NIIMBOT B1?");
+    case FailureCause::Garbled:
+        return QStringLiteral("The printer's answer was garbled. Switch the printer off and on, "
+                              "then try again.");
+    case FailureCause::NotFinished:
+        return QStringLiteral("The printer did not finish the label. Check the labels, then try "
+                              "again.");
+    case FailureCause::Other:
+        break;
+    }
+    return QStringLiteral("The label could not be printed.");
+}
+
+namespace {
+
+// How far an attempt on a port got: the cause of the attempt that got furthest says most.
+int reach(FailureCause cause) {
+    switch (cause) {
+    case FailureCause::NoPortFound:
+        return 0;
+    case FailureCause::PortInUse:
+    case FailureCause::Other:
+        return 1;
+    case FailureCause::NoAnswer:
+        return 2;
+    default:
+        return 3;
+    }
+}
+
+} // namespace
+
 PrintOutcome run_print_job(const PrintRequest& request, Settings& settings,
                            platform::Platform& platform, double& last_print_ts,
-                           int wake_after_idle_s) {
+                           int wake_after_idle_s, const PrintProgress& progress) {
     PrintOutcome outcome;
+    bool rendered = false;
     try {
         const platform::LocalTime t = platform.clock->local_now();
         // Width first: when both are unusable, the error names the width.
@@ -69,6 +161,7 @@ PrintOutcome run_print_job(const PrintRequest& request, Settings& settings,
             request.name, request.dob, tape_width, tape_height,
             setting_text(settings, "clinic_name", QString()), request.notes,
             QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second)));
+        rendered = true;
         const QStringList ports = printer::resolve_printer_ports(
             *platform.serial_ports, port_setting(settings, "com_port"),
             port_setting(settings, "last_good_port"));
@@ -76,10 +169,20 @@ PrintOutcome run_print_job(const PrintRequest& request, Settings& settings,
 
         QString printed_on;
         std::exception_ptr last_failure;
+        bool stopped_part_way = false;
         for (const QString& port : ports) {
+            int printed_here = 0;
+            printer::LabelProgress on_port = progress;
+            on_port.printed = [&](int copy) {
+                printed_here = copy;
+                if (progress.printed) {
+                    progress.printed(copy);
+                }
+            };
             try {
-                printer::print_to_niimbot(bitmap, port, wake);
+                printer::print_to_niimbot(bitmap, port, wake, request.copies, on_port);
                 printed_on = port;
+                outcome.labels_printed = printed_here;
                 break;
             } catch (const std::exception& e) {
                 last_failure = std::current_exception();
@@ -87,6 +190,19 @@ PrintOutcome run_print_job(const PrintRequest& request, Settings& settings,
                            error_text(e));
                 outcome.port_trace.append(QStringLiteral("  on port ") + port +
                                           QStringLiteral(": ") + error_text(e));
+                outcome.failed_ports.append(port);
+                const FailureCause cause = failure_cause(e);
+                if (outcome.failed_ports.size() == 1 || reach(cause) >= reach(outcome.cause)) {
+                    outcome.cause = cause;
+                }
+                if (printed_here > 0) {
+                    // Labels came out here: another port would print them again.
+                    printed_on = port;
+                    outcome.labels_printed = printed_here;
+                    outcome.cause = cause;
+                    stopped_part_way = true;
+                    break;
+                }
             }
         }
         if (printed_on.isNull()) {
@@ -98,10 +214,19 @@ PrintOutcome run_print_job(const PrintRequest& request, Settings& settings,
             save_settings(settings);
         }
         last_print_ts = platform.clock->now_seconds();
-        diag::line(QStringLiteral("[Print] OK on ") + printed_on);
         outcome.port = printed_on;
+        if (stopped_part_way) {
+            std::rethrow_exception(last_failure);
+        }
+        diag::line(QStringLiteral("[Print] OK on ") + printed_on);
+    } catch (const std::exception& e) {
+        outcome.short_error = error_text(e);
+        if (!rendered) {
+            outcome.cause = failure_cause(e) == FailureCause::ComponentMissing
+                                ? FailureCause::ComponentMissing
+                                : FailureCause::LabelNotMade;
+        }
     } catch (...) {
-        outcome.port = QString();
         outcome.short_error = current_error_text();
     }
     return outcome;

@@ -4,35 +4,72 @@
 // outcome for App to show. A capture chain unit of the same kind hands App its patient.
 
 #include "platform/platform.h"
+#include "printer/printer_link.h"
 #include "storage/settings.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <exception>
+
 namespace tw {
+
+inline constexpr int MAX_COPIES = 10;
 
 struct PrintRequest {
     QString name;
     QString dob;
     QString source; // "manual", "test" or "hotkey"
     QString notes;
+    int copies = 1; // 1 to MAX_COPIES
 };
+
+// Why a print failed, as far as the person at the printer can do something about it.
+enum class FailureCause {
+    Other,
+    LabelNotMade,     // rendering failed: the tape size, the imaging component
+    ComponentMissing, // the printer package or the serial-port component
+    NoPortFound,      // no port of that name
+    PortInUse,        // the port is there but another program has it
+    NoAnswer,         // the port opened, the printer said nothing
+    ConnectionLost,   // reading or writing the open port failed
+    PrinterRefused,   // an error frame
+    NotUnderstood,    // a not-supported frame
+    Garbled,          // a reply that was not a frame
+    NotFinished,      // the printer never said the label was done
+};
+
+// The cause of one failure, from its kind.
+FailureCause failure_cause(const std::exception& e);
+
+// The sentence a nurse can act on.
+QString plain_words(FailureCause cause);
 
 struct PrintOutcome {
-    QString port;           // the port the label was printed on; null when it failed
-    QString short_error;    // the failure as "Kind: message"; null when it printed
-    QStringList port_trace; // one line per port that failed, in the order tried
+    QString port;           // the port the labels were printed on; null when none printed
+    int labels_printed = 0; // labels finished, on `port`
+    QString short_error;    // the failure as "Kind: message"; null when every copy printed
+    FailureCause cause = FailureCause::Other; // of the failure; with several ports, the one
+                                              // that got furthest
+    QStringList port_trace;                   // one line per port that failed, in the order tried
+    QStringList failed_ports;                 // the ports of port_trace
 
-    bool printed() const { return !port.isNull(); }
+    bool printed() const { return short_error.isNull(); }
 };
 
+// What run_print_job tells its caller while it works: the copy about to go out, each label
+// finished, and every heartbeat the printer answered.
+using PrintProgress = printer::LabelProgress;
+
 // Renders the label, tries the ports in turn (waking the printer first when the last
-// success is more than `wake_after_idle_s` seconds before the platform clock's now) and,
-// on success, remembers the port in the settings file and sets `last_print_ts`. Never throws:
-// every failure ends in the outcome.
+// success is more than `wake_after_idle_s` seconds before the platform clock's now) until
+// one takes the first copy, prints every copy there and remembers the port in the settings
+// file and sets `last_print_ts` once a label has printed. A failure after a label printed
+// stops the job on that port: no other port is tried, so no copy is printed twice. Never
+// throws: every failure ends in the outcome.
 PrintOutcome run_print_job(const PrintRequest& request, Settings& settings,
                            platform::Platform& platform, double& last_print_ts,
-                           int wake_after_idle_s);
+                           int wake_after_idle_s, const PrintProgress& progress = {});
 
 // A port setting as text: a missing or null value is empty (automatic choice); a value of
 // another kind, possible only by editing the file by hand, is taken as its JSON text.

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -211,7 +212,19 @@ QuickDOBPopup::QuickDOBPopup(QWidget* parent, const QString& name, const QString
                                      QStringLiteral("QPushButton { background: #0b5ed7; color: "
                                                     "white; border: none; padding: 6px 18px; }"),
                                      true, buttons);
-    style::add_right_aligned(button_row, {cancel, print});
+    // The number of copies goes with Print: one press, several tubes.
+    auto* copies_label = make_label(QStringLiteral("Copies"), ui_font(10, true), white, buttons);
+    // Enter in it prints, once the window's own handle (below) exists.
+    auto print_now = std::make_shared<std::function<void()>>();
+    copies_var = style::make_copies_box(
+        11,
+        [print_now] {
+            if (*print_now) {
+                (*print_now)();
+            }
+        },
+        buttons);
+    style::add_right_aligned(button_row, {copies_label, copies_var, cancel, print});
     column->addWidget(buttons);
 
     column->addStretch(1);
@@ -242,6 +255,9 @@ QuickDOBPopup::QuickDOBPopup(QWidget* parent, const QString& name, const QString
             label->show();
         });
     }
+    *print_now = [self] {
+        self->_do_print();
+    };
 
     // Centred on the screen once the layout has settled (without running the event loop,
     // which could start another capture half-way through this one).
@@ -363,6 +379,7 @@ void QuickDOBPopup::_do_print() {
     const QString name = name_var->text().trimmed();
     const QString dob = dob_var->text().trimmed();
     const QString notes = notes_var->text().trimmed();
+    const int copies = copies_var->value();
     if (name.isEmpty()) {
         dialogs_->warning(win, QStringLiteral("Missing name"),
                           QStringLiteral("Please enter the patient name."));
@@ -377,7 +394,7 @@ void QuickDOBPopup::_do_print() {
     const PrintAction action = on_print;
     win->close();
     if (action) {
-        action(name, dob, notes);
+        action(name, dob, notes, copies);
     }
 }
 

@@ -11,6 +11,7 @@
 
 class QLabel;
 class QLineEdit;
+class QSpinBox;
 class QWidget;
 
 namespace tw {
@@ -21,9 +22,10 @@ namespace tw {
 // Once the window is gone every member does nothing.
 class QuickDOBPopup {
 public:
-    // What Print hands on: name, date of birth and notes, each without surrounding blanks.
-    using PrintAction =
-        std::function<void(const QString& name, const QString& dob, const QString& notes)>;
+    // What Print hands on: name, date of birth and notes, each without surrounding blanks, and
+    // the number of copies.
+    using PrintAction = std::function<void(const QString& name, const QString& dob,
+                                           const QString& notes, int copies)>;
 
     // Builds and shows the popup over `parent` with `name` (may be empty) and the captured
     // window `title`; returns at once, the popup lives on in the event loop.
@@ -65,6 +67,7 @@ public:
     QPointer<QLabel> conflict_label;
     QPointer<QLabel> older_label;
     QPointer<QLabel> captured_at_label;
+    QPointer<QSpinBox> copies_var;
 
 private:
     std::shared_ptr<platform::Dialogs> dialogs_;

@@ -31,6 +31,10 @@ inline const QString OCR_FIELD_BG = QStringLiteral("#fff3cd");
 inline const QString ALERT_FG = QStringLiteral("#ffffff");
 inline const QString ALERT_BG = FAILED_FG;
 inline const QString CONFLICT_FG = FAILED_FG;
+// The printer's state in the header: white as the rest of it, amber when the printer needs
+// a hand (low battery, lid open, paper out).
+inline const QString PRINTER_FG = QStringLiteral("#ffffff");
+inline const QString PRINTER_WARNING_FG = QStringLiteral("#ffd166");
 
 // The UI font at `points`.
 inline QFont ui_font(int points, bool bold = false) {

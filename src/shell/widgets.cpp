@@ -1,14 +1,40 @@
 #include "shell/widgets.h"
 
+#include "shell/print_job.h"
 #include "shell/style.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 
 namespace tw::style {
+
+namespace {
+
+class CopiesBox : public QSpinBox {
+public:
+    CopiesBox(std::function<void()> on_enter, QWidget* parent)
+        : QSpinBox(parent), on_enter_(std::move(on_enter)) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && on_enter_) {
+            interpretText(); // a number typed and not yet taken counts
+            on_enter_();
+            return;
+        }
+        QSpinBox::keyPressEvent(event);
+    }
+
+private:
+    std::function<void()> on_enter_;
+};
+
+} // namespace
 
 QLabel* make_label(const QString& text, const QFont& font, const QString& style, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -39,6 +65,16 @@ QPushButton* make_button(const QString& text, const QFont& font, const QString& 
     button->setStyleSheet(style);
     button->setAutoDefault(false);
     return button;
+}
+
+QSpinBox* make_copies_box(int points, std::function<void()> on_enter, QWidget* parent) {
+    auto* box = new CopiesBox(std::move(on_enter), parent);
+    box->setObjectName(QStringLiteral("copies"));
+    box->setFont(ui_font(points));
+    box->setRange(1, MAX_COPIES);
+    box->setValue(1);
+    box->setAccessibleName(QStringLiteral("Copies"));
+    return box;
 }
 
 void add_right_aligned(QHBoxLayout* row, std::initializer_list<QWidget*> buttons) {

@@ -5,9 +5,11 @@
 #include <QFont>
 #include <QString>
 
+#include <functional>
 #include <initializer_list>
 
 class QHBoxLayout;
+class QSpinBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -26,6 +28,10 @@ QLineEdit* make_field(int points, int chars, int pad_y, QWidget* parent);
 // `hand` gives it the pointing-hand cursor.
 QPushButton* make_button(const QString& text, const QFont& font, const QString& style, bool hand,
                          QWidget* parent);
+
+// The "Copies" box, 1 to 10 labels, starting at 1, in the UI font at `points`. Enter in it
+// runs `on_enter` (the window's print).
+QSpinBox* make_copies_box(int points, std::function<void()> on_enter, QWidget* parent);
 
 // Puts `buttons` at the right end of `row`, in order, each with 4 pixels on either side.
 void add_right_aligned(QHBoxLayout* row, std::initializer_list<QWidget*> buttons);

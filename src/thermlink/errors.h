@@ -7,6 +7,18 @@
 // The failure kinds of the printer-protocol package.
 namespace tw::thermlink {
 
+// A serial port that could not be opened. It stays an OSError to the user; the reason lets
+// the program say what to do about it.
+class PortOpenError : public OSError {
+public:
+    enum class Reason { NotFound, InUse, Other };
+    PortOpenError(Reason reason, const QString& message) : OSError(message), reason_(reason) {}
+    Reason reason() const noexcept { return reason_; }
+
+private:
+    Reason reason_;
+};
+
 // A received frame with the wrong magic, trailer, length or checksum.
 class MalformedFrameError : public Error {
 public:

@@ -1,6 +1,7 @@
 #include "thermlink/printer.h"
 
 #include "common/errors.h"
+#include "thermlink/errors.h"
 
 #include <QDeadlineTimer>
 #include <QSerialPort>
@@ -16,7 +17,20 @@ SerialTransport::SerialTransport(const QString& port, SerialPortLister lister)
     _serial = std::make_unique<QSerialPort>();
     _serial->setPortName(port_);
     if (!_serial->open(QIODevice::ReadWrite)) {
-        throw OSError(
+        PortOpenError::Reason reason = PortOpenError::Reason::Other;
+        switch (_serial->error()) {
+        case QSerialPort::DeviceNotFoundError:
+            reason = PortOpenError::Reason::NotFound;
+            break;
+        case QSerialPort::PermissionError: // Windows: another program holds the port
+        case QSerialPort::OpenError:
+            reason = PortOpenError::Reason::InUse;
+            break;
+        default:
+            break;
+        }
+        throw PortOpenError(
+            reason,
             QStringLiteral("could not open port %1: %2").arg(port_, _serial->errorString()));
     }
     if (!_serial->setBaudRate(BAUD_RATE)) {

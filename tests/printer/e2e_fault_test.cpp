@@ -89,13 +89,44 @@ TEST_F(FaultOnSimulator, PrinterHangingUpInTheRowsFailsTheWrite) {
     EXPECT_EQ(sim->labels_printed(), 0);
 }
 
+TEST_F(FaultOnSimulator, PaperRunningOutStopsTheCopiesAfterTheLabelsThatPrinted) {
+    printersim::Behaviour b;
+    b.labels_on_roll = 1;
+    start(b);
+    std::vector<int> printed;
+    std::vector<thermlink::HeartbeatRecord> beats;
+    LabelProgress progress;
+    progress.printed = [&](int copy) {
+        printed.push_back(copy);
+    };
+    progress.heartbeat = [&](const thermlink::HeartbeatRecord& beat) {
+        beats.push_back(beat);
+    };
+    EXPECT_THROW(print_to_niimbot(sample_label(384, 40), sim->port_path(), false, 3, progress),
+                 thermlink::PrinterError);
+    EXPECT_EQ(printed, std::vector<int>{1});
+    EXPECT_EQ(sim->labels_printed(), 1);
+    // The heartbeat after the first label already told of the empty roll.
+    ASSERT_EQ(beats.size(), 1u);
+    EXPECT_EQ(beats[0].paperstate, 1);
+    const auto seen = requests(*sim);
+    ASSERT_EQ(seen.size(), 11u);
+    EXPECT_EQ(std::vector<std::string>(seen.end() - 3, seen.end()),
+              (std::vector<std::string>{"21 03", "23 01", "01 01"}))
+        << "the second copy stops at START_PRINT and sends nothing after it";
+    EXPECT_EQ(fds_open_on(sim->port_path()), 0);
+}
+
 TEST_F(FaultOnSimulator, PortThatDoesNotExistFailsBeforeAnythingIsSent) {
     start();
     try {
         print_to_niimbot(sample_label(), QStringLiteral("/dev/pts/no-such-port"));
         FAIL() << "the print succeeded";
-    } catch (const OSError& e) {
+    } catch (const thermlink::PortOpenError& e) {
         EXPECT_NE(std::string(e.what()).find("/dev/pts/no-such-port"), std::string::npos);
+        EXPECT_EQ(e.reason(), thermlink::PortOpenError::Reason::NotFound);
+        EXPECT_EQ(error_text(e).left(9).toStdString(), "OSError: ")
+            << "still an OSError to the user";
     }
     EXPECT_TRUE(sim->received().empty());
 }

@@ -19,8 +19,9 @@ protected:
     PrintOnSimulator() { settle_capabilities(); }
 };
 
+// One label's print sequence, then the heartbeat that reads the printer's state after it.
 const std::vector<std::string> PRINT_SEQUENCE = {
-    "21 03", "23 01", "01 01", "03 01", "13 00 f0 01 80", "e3 01", "f3 01",
+    "21 03", "23 01", "01 01", "03 01", "13 00 f0 01 80", "e3 01", "f3 01", "dc 01",
 };
 
 TEST_F(PrintOnSimulator, PrintsTheBitmapDotForDotAndClosesThePort) {
@@ -68,6 +69,44 @@ TEST_F(PrintOnSimulator, WakeFirstProbesThePrinterThenPrints) {
     expected[6] = "13 00 50 01 80";
     EXPECT_EQ(requests(*sim), expected);
     EXPECT_TRUE(sim->last_label() == label);
+}
+
+TEST_F(PrintOnSimulator, CopiesAreWholeSequencesOnOnePortWithTheWakeUpOnlyBeforeTheFirst) {
+    printersim::Behaviour b;
+    b.battery = 2;
+    start(b);
+    std::vector<int> starting;
+    std::vector<int> printed;
+    std::vector<thermlink::HeartbeatRecord> beats;
+    LabelProgress progress;
+    progress.starting = [&](int copy) {
+        starting.push_back(copy);
+    };
+    progress.printed = [&](int copy) {
+        printed.push_back(copy);
+        EXPECT_EQ(sim->labels_printed(), copy) << "a label counts once the printer has it";
+    };
+    progress.heartbeat = [&](const thermlink::HeartbeatRecord& beat) {
+        beats.push_back(beat);
+    };
+    const LabelBitmap label = sample_label();
+    print_to_niimbot(label, sim->port_path(), true, 3, progress);
+
+    std::vector<std::string> expected = {"40 0b", "dc 01"};
+    for (int copy = 0; copy < 3; ++copy) {
+        expected.insert(expected.end(), PRINT_SEQUENCE.begin(), PRINT_SEQUENCE.end());
+    }
+    EXPECT_EQ(requests(*sim), expected);
+    EXPECT_EQ(sim->labels_printed(), 3);
+    EXPECT_TRUE(sim->last_label() == label);
+    EXPECT_EQ(starting, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(printed, (std::vector<int>{1, 2, 3}));
+    // The wake-up heartbeat and one after each label, as the printer reported them.
+    ASSERT_EQ(beats.size(), 4u);
+    for (const auto& beat : beats) {
+        EXPECT_EQ(beat, (thermlink::HeartbeatRecord{0, 2, 0, 1}));
+    }
+    EXPECT_EQ(fds_open_on(sim->port_path()), 0);
 }
 
 TEST_F(PrintOnSimulator, EndPrintIsAskedAgainUntilThePrinterSaysItIsDone) {

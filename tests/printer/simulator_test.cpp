@@ -41,6 +41,39 @@ TEST_F(Simulator, AnswersEveryRequestInTheLayoutTheClientReads) {
     EXPECT_EQ(client.get_print_status(), (PrintStatusRecord{0, 100, 100}));
 }
 
+TEST_F(Simulator, StateSwitchesShowInTheHeartbeatAndAnOpenLidOrNoPaperRefusesToPrint) {
+    struct Case {
+        int battery;
+        bool lid_open;
+        bool paper_out;
+        HeartbeatRecord beat;
+    };
+    const Case cases[] = {
+        {1, false, false, {0, 1, 0, 1}},
+        {4, true, false, {1, 4, 0, 1}},
+        {3, false, true, {0, 3, 1, 1}},
+    };
+    start();
+    expect_clean_protocol = false;
+    for (const Case& c : cases) {
+        Behaviour b;
+        b.battery = c.battery;
+        b.lid_open = c.lid_open;
+        b.paper_out = c.paper_out;
+        sim->set_behaviour(b);
+        SerialTransport transport(sim->port_path());
+        PrinterClient client(transport);
+        client.set_pause_function([](std::chrono::milliseconds) {});
+        EXPECT_EQ(client.heartbeat(), c.beat);
+        if (c.lid_open || c.paper_out) {
+            EXPECT_THROW(client.print_image(sample_label(384, 8)), PrinterError);
+        } else {
+            EXPECT_NO_THROW(client.print_image(sample_label(384, 8)));
+        }
+    }
+    EXPECT_EQ(sim->labels_printed(), 1);
+}
+
 TEST_F(Simulator, RequestItDoesNotKnowIsNotSupported) {
     start();
     SerialTransport transport(sim->port_path());

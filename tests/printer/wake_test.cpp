@@ -14,7 +14,7 @@ TEST(WakeNiimbot, UnansweredProbesAreIgnoredAndThePrintThenFailsOnItsFirstReques
     ScriptedTransport transport;
     thermlink::PrinterClient client(transport);
     transport.attach(client);
-    EXPECT_NO_THROW(_wake_niimbot(client));
+    EXPECT_EQ(_wake_niimbot(client), std::nullopt) << "no heartbeat was answered";
     ASSERT_EQ(transport.writes.size(), 2u);
     EXPECT_EQ(transport.writes[0], hex("55 55 40 01 0B 4A AA AA"));
     EXPECT_EQ(transport.writes[1], hex("55 55 DC 01 01 DC AA AA"));

@@ -7,6 +7,7 @@
 #include "fakes/diag_capture.h"
 #include "fakes/fake_platform.h"
 #include "fakes/files.h"
+#include "fakes/popup_fields.h"
 #include "fakes/temp_app_dir.h"
 #include "printer-sim/printer_simulator.h"
 #include "shell/main_window.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include <gtest/gtest.h>
 
@@ -174,7 +176,7 @@ TEST_F(HotkeyCaptureTest, PressOverBestPracticeOpensThePopupAndEnterPrints) {
     EXPECT_TRUE(open_popups(root).isEmpty());
     const QList<QWidget*> popups = wait_for_popups(root, 1);
     ASSERT_EQ(popups.size(), 1);
-    const QList<QLineEdit*> fields = popups[0]->findChildren<QLineEdit*>();
+    const QList<QLineEdit*> fields = fakes::popup_fields(popups[0]);
     ASSERT_EQ(fields.size(), 3);
     EXPECT_EQ(fields[0]->text(), "Olivia Grace Sample");
     EXPECT_EQ(fields[1]->text(), "12/03/1980");
@@ -191,6 +193,26 @@ TEST_F(HotkeyCaptureTest, PressOverBestPracticeOpensThePopupAndEnterPrints) {
 QString label_text(QWidget* popup, const char* name) {
     const auto* label = popup->findChild<QLabel*>(QString::fromLatin1(name));
     return label && label->isVisibleTo(popup) ? label->text() : QString();
+}
+
+TEST_F(HotkeyCaptureTest, CopiesInThePopupPrintThatManyLabelsEachWithItsRow) {
+    start();
+    ASSERT_TRUE(fake.hotkeys->press(BP_TITLE.toStdString(), front));
+    const QList<QWidget*> popups = wait_for_popups(root, 1);
+    ASSERT_EQ(popups.size(), 1);
+    auto* copies = popups[0]->findChild<QSpinBox*>();
+    ASSERT_NE(copies, nullptr);
+    copies->setValue(2);
+    press_enter(fakes::popup_fields(popups[0]).value(1));
+
+    EXPECT_EQ(sim.labels_printed(), 2);
+    EXPECT_EQ(app->status_label->text(), "Printed 2 labels!");
+    EXPECT_EQ(app->print_count, 2);
+    const auto rows = audit_rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1], rows[2]);
+    EXPECT_EQ(rows[2].mid(1),
+              (QStringList{"Olivia Grace Sample", "12/03/1980", "hotkey", "yes", ""}));
 }
 
 TEST_F(HotkeyCaptureTest, EachCaptureOpensAPopupAndOlderOnesNoLongerPrintByEnter) {

@@ -11,8 +11,11 @@
 #include "shell/program.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -139,40 +142,113 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StripCase{{true, true, true, false},
                   StripCase::NoValue,
-                  "Imaging [OK] | Serial [OK] | Thermlink [OK] | F12 [X] | BPreg [-]"},
+                  "Imaging [OK] | Serial [OK] | Thermlink [OK] | Ctrl+F12 [X] | BPreg [-]"},
         StripCase{{false, false, false, true},
                   StripCase::EmptyValue,
-                  "Imaging [X] | Serial [X] | Thermlink [X] | F12 [OK] | BPreg [OK]"},
+                  "Imaging [X] | Serial [X] | Thermlink [X] | Ctrl+F12 [OK] | BPreg [OK]"},
         StripCase{{true, false, true, false},
                   StripCase::BadValue,
-                  "Imaging [OK] | Serial [X] | Thermlink [OK] | F12 [X] | BPreg [X]"}));
+                  "Imaging [OK] | Serial [X] | Thermlink [OK] | Ctrl+F12 [X] | BPreg [X]"}));
 
-TEST(HelpText, HasThirtySevenLinesWithTheHotkeyInLinesElevenAndSixteen) {
+TEST_F(MainWindowTest, StripNamesTheConfiguredHotkeyAndFollowsAChange) {
+    set_flags({true, true, true, true});
+    QFile f(SETTINGS_FILE);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"hotkey": "Ctrl+Shift+L"})");
+    f.close();
+    auto app = make_app();
+    EXPECT_EQ(app->capability_label->text().toStdString(),
+              "Imaging [OK] | Serial [OK] | Thermlink [OK] | Ctrl+Shift+L [OK] | BPreg [-]");
+    Settings changed = app->settings;
+    changed["hotkey"] = "F9";
+    app->_save_settings(changed);
+    EXPECT_EQ(app->capability_label->text().toStdString(),
+              "Imaging [OK] | Serial [OK] | Thermlink [OK] | F9 [OK] | BPreg [-]");
+    // The long form, one item a line, is the strip's tooltip.
+    const QStringList tip = app->capability_label->toolTip().split('\n');
+    ASSERT_EQ(tip.size(), 7);
+    EXPECT_EQ(tip[3].toStdString(), "F9 [OK]: the hotkey works on this system");
+    EXPECT_EQ(tip[4].toStdString(), "BPreg [-]: Best Practice's current patient is not on this "
+                                    "computer");
+    EXPECT_EQ(tip[6].toStdString(), "[OK] works, [-] not on this computer, [X] missing or failing");
+}
+
+// Whether the label's text, wrapped as the label wraps it, is inside the label: no line (a
+// word it cannot break included) wider than it, and no line below its bottom edge.
+bool text_fits(const QLabel* label) {
+    const QRect room = label->contentsRect();
+    const QRect needed =
+        QFontMetrics(label->font())
+            .boundingRect(QRect(0, 0, room.width(), 100000),
+                          int(label->alignment()) | Qt::TextWordWrap, label->text());
+    return needed.width() <= room.width() && label->heightForWidth(room.width()) <= room.height();
+}
+
+TEST_F(MainWindowTest, StripIsNotCutOffWithTheWidestFontHereAtTheDefaultAndLeastWidth) {
+    set_flags({true, true, true, true});
+    QFile f(SETTINGS_FILE);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"hotkey": "Ctrl+Alt+Shift+Pause"})"); // a long one
+    f.close();
+    auto app = make_app();
+    QLabel* strip = app->capability_label;
+    // The widest font for this text among the fonts installed.
+    QFont widest = strip->font();
+    qreal widest_advance = 0;
+    for (const QString& family : QFontDatabase::families()) {
+        QFont font(family);
+        font.setPointSize(8);
+        const qreal advance = QFontMetricsF(font).horizontalAdvance(strip->text());
+        if (advance > widest_advance) {
+            widest_advance = advance;
+            widest = font;
+        }
+    }
+    ASSERT_GT(widest_advance, 0);
+    strip->setFont(widest);
+    for (const QSize size : {QSize(700, 560), QSize(640, 480)}) {
+        root.resize(size);
+        // The bar's own layout takes the new font when the events are handled.
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+        }
+        EXPECT_TRUE(text_fits(strip))
+            << widest.family().toStdString() << " at " << size.width() << " x " << size.height()
+            << ": " << strip->contentsRect().width() << " x " << strip->contentsRect().height()
+            << " for " << widest_advance << " of text";
+    }
+}
+
+TEST(HelpText, HasThirtyNineLinesWithTheHotkeyInLinesThirteenAndEighteen) {
     const QString text = help_text(QStringLiteral("Ctrl+Shift+L"));
     ASSERT_TRUE(text.endsWith('\n'));
     const QStringList lines = text.chopped(1).split('\n');
-    ASSERT_EQ(lines.size(), 37);
-    EXPECT_EQ(lines[10].toStdString(), "2) Ctrl+Shift+L HOTKEY (Windows only)");
-    EXPECT_EQ(lines[15].toStdString(), "   - Press Ctrl+Shift+L");
-    EXPECT_EQ(lines[19].toStdString(),
+    ASSERT_EQ(lines.size(), 39);
+    EXPECT_EQ(lines[12].toStdString(), "2) Ctrl+Shift+L HOTKEY (Windows only)");
+    EXPECT_EQ(lines[17].toStdString(), "   - Press Ctrl+Shift+L");
+    EXPECT_EQ(lines[21].toStdString(),
               "   so we use Ctrl+F12 by default. You can change the hotkey in");
-    EXPECT_EQ(lines[8].toStdString(), "   - Click 'Print Label' (or press Enter in DOB field)");
+    // What Enter does in each field of the form.
+    EXPECT_EQ(lines.mid(8, 3).join('\n').toStdString(),
+              "   - Click 'Print Label', or press Enter in the Notes field\n"
+              "     (Enter in Name or DOB moves on to the next field)\n"
+              "   - Several tubes: set 'Copies' (1 to 10) before printing");
 }
 
 TEST(HelpText, OnAnX11DesktopSaysTheHotkeyWorksAndWhatLinuxLacks) {
     const QStringList windows = help_text(QStringLiteral("Ctrl+F12")).chopped(1).split('\n');
     const QStringList lines = help_text(QStringLiteral("Ctrl+F12"), true).chopped(1).split('\n');
-    ASSERT_EQ(lines.size(), 40);
-    EXPECT_EQ(lines[10].toStdString(), "2) Ctrl+F12 HOTKEY (Windows, and Linux on X11)");
-    EXPECT_EQ(lines[16].toStdString(), "   - Confirm and print");
-    EXPECT_EQ(lines.mid(17, 3).join('\n').toStdString(),
+    ASSERT_EQ(lines.size(), 42);
+    EXPECT_EQ(lines[12].toStdString(), "2) Ctrl+F12 HOTKEY (Windows, and Linux on X11)");
+    EXPECT_EQ(lines[18].toStdString(), "   - Confirm and print");
+    EXPECT_EQ(lines.mid(19, 3).join('\n').toStdString(),
               "   On Linux the name and DOB come from the window title\n"
               "   or OCR; Best Practice's current patient and the\n"
               "   window's fields are read on Windows only.");
     // Everything else is the Windows text, line for line.
     QStringList rest = lines;
-    rest.remove(17, 3);
-    rest[10] = windows[10];
+    rest.remove(19, 3);
+    rest[12] = windows[12];
     EXPECT_EQ(rest, windows);
 }
 
@@ -248,7 +324,7 @@ TEST_F(MainWindowTest, BarButtonsReachTheirActions) {
     button(root, "Test Print")->click();
     EXPECT_EQ(app->status_label->text().toStdString(), "Print failed");
     ASSERT_EQ(fake.dialogs->shown.size(), 1u);
-    EXPECT_TRUE(fake.dialogs->shown[0].text.startsWith("Could not print label for: TEST PATIENT"));
+    EXPECT_TRUE(fake.dialogs->shown[0].text.contains("\nCould not print label for: TEST PATIENT"));
 
     const auto windows_titled = [this](const QString& title) {
         int n = 0;

@@ -12,7 +12,9 @@
 #include "label/label_layout.h"
 #include "printer-sim/printer_simulator.h"
 #include "shell/main_window.h"
+#include "shell/style.h"
 #include "storage/audit_log.h"
+#include "thermlink/errors.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,13 +22,18 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <stdexcept>
 
 namespace tw {
 namespace {
@@ -57,6 +64,28 @@ platform::SerialPortRecord port_record(const QString& device, const QString& des
 }
 
 const QString MISSING_PORT = QStringLiteral("/dev/tagwright-test-no-such-port");
+
+// The texts a label showed on the screen, in order: the job blocks the event loop, so only
+// what it painted on the way counts.
+class PaintedTexts : public QObject {
+public:
+    explicit PaintedTexts(QLabel* label) : label_(label) { label->installEventFilter(this); }
+    std::vector<std::string> texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == label_ && event->type() == QEvent::Paint) {
+            const std::string text = label_->text().toStdString();
+            if (texts.empty() || texts.back() != text) {
+                texts.push_back(text);
+            }
+        }
+        return false;
+    }
+
+private:
+    QLabel* label_;
+};
 
 class PrintJobTest : public ::testing::Test {
 protected:
@@ -185,6 +214,120 @@ TEST_F(PrintJobTest, ManualPrintEndToEnd) {
     EXPECT_FALSE(woke()) << "five minutes after a success the printer is not woken";
 }
 
+TEST_F(PrintJobTest, CopiesPrintAsSeparateLabelsEachWithItsAuditRow) {
+    start();
+    offer_simulator();
+    fill_form("Jane Citizen", "01/02/1990", "fasting");
+    app->copies_var->setValue(3);
+    // Painting needs a window on the screen.
+    run_events_until([&] { return root.windowHandle() && root.windowHandle()->isExposed(); }, 5000);
+    PaintedTexts banner(app->status_label);
+    // Enter in the copies box prints the number shown.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(app->copies_var, &enter);
+
+    EXPECT_EQ(sim.labels_printed(), 3);
+    const auto types = sim.request_types();
+    EXPECT_EQ(std::count(types.begin(), types.end(), GET_INFO), 1)
+        << "woken once, before the first";
+    EXPECT_EQ(std::count(types.begin(), types.end(), std::uint8_t(0x01)), 3) << "three START_PRINT";
+    EXPECT_EQ(banner.texts, (std::vector<std::string>{"Printing...", "Printing 1 of 3...",
+                                                      "Printing 2 of 3...", "Printing 3 of 3..."}));
+    EXPECT_EQ(app->status_label->text(), "Printed 3 labels!");
+    EXPECT_EQ(app->count_label->text(), "Today: 3");
+    const auto rows = audit_rows();
+    ASSERT_EQ(rows.size(), 4u);
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(rows[i].mid(1), (QStringList{"Jane Citizen", "01/02/1990", "manual", "yes", ""}));
+    }
+    EXPECT_EQ(app->copies_var->value(), 1) << "the next patient starts at one copy again";
+    EXPECT_EQ(app->printer_label->text(), "Printer: battery 4/4, paper OK, lid closed - 09:15");
+}
+
+TEST_F(PrintJobTest, PaperRunningOutPartWaySaysHowManyPrintedAndRecordsTheFailure) {
+    start();
+    offer_simulator();
+    printersim::Behaviour b;
+    b.labels_on_roll = 1;
+    sim.set_behaviour(b);
+    fakes::DiagCapture diag;
+    app->_print("Jane Citizen", "01/02/1990", "hotkey", "", 3);
+
+    EXPECT_EQ(sim.labels_printed(), 1);
+    const auto rows = audit_rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1][4], "yes");
+    EXPECT_EQ(rows[2][4], "no");
+    EXPECT_EQ(rows[2][5], "PrinterError: ");
+    EXPECT_EQ(app->print_count, 1);
+    EXPECT_EQ(app->count_label->text(), "Today: 1");
+    EXPECT_EQ(app->_last_print_ts, fake.clock->now) << "a label printed: the printer is awake";
+    EXPECT_EQ(app->status_label->text(), "Print failed");
+    EXPECT_EQ(app->detail_label->text(),
+              "Printed 1 of 3, then: The printer reports it is out of paper.");
+    EXPECT_EQ(app->printer_label->text(), "Printer: battery 4/4, paper out, lid closed - 09:15");
+    EXPECT_TRUE(app->printer_label->styleSheet().contains(style::PRINTER_WARNING_FG));
+    ASSERT_EQ(fake.dialogs->shown.size(), 1u);
+    const QStringList lines = fake.dialogs->shown[0].text.split('\n');
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_EQ(lines[0], "The printer reports it is out of paper.");
+    EXPECT_EQ(lines[1], "Printed 1 of 3, then: The printer refused the label. Check that the lid "
+                        "is closed and labels are loaded.");
+    EXPECT_EQ(lines[5], "Error: PrinterError: ");
+    EXPECT_EQ(std::count(diag.lines.begin(), diag.lines.end(),
+                         "[Print] OK on " + sim.port_path().toStdString()),
+              0);
+}
+
+TEST_F(PrintJobTest, LidOpenAtTheWakeUpLeadsTheFailureBox) {
+    start();
+    offer_simulator();
+    printersim::Behaviour b;
+    b.lid_open = true;
+    b.battery = 1;
+    sim.set_behaviour(b);
+    app->_on_test_print();
+
+    EXPECT_EQ(app->printer_label->text(), "Printer: battery 1/4 (low), paper OK, lid open - 09:15");
+    EXPECT_TRUE(app->printer_label->styleSheet().contains(style::PRINTER_WARNING_FG));
+    EXPECT_EQ(app->detail_label->text(), "The printer reports its lid open.");
+    ASSERT_EQ(fake.dialogs->shown.size(), 1u);
+    EXPECT_TRUE(fake.dialogs->shown[0].text.startsWith(
+        "The printer reports its lid open.\nThe printer refused the label."))
+        << fake.dialogs->shown[0].text.toStdString();
+    EXPECT_EQ(audit_rows().back()[5], "PrinterError: ") << "the audit row keeps the error";
+
+    // Closed again: the next print succeeds and the state follows.
+    b.lid_open = false;
+    b.battery = 3;
+    sim.set_behaviour(b);
+    app->_on_test_print();
+    EXPECT_EQ(app->status_label->text(), "Printed!");
+    EXPECT_EQ(app->printer_label->text(), "Printer: battery 3/4, paper OK, lid closed - 09:15");
+    EXPECT_TRUE(app->printer_label->styleSheet().contains(style::PRINTER_FG + ";"));
+}
+
+TEST_F(PrintJobTest, CursorGoesToTheEmptyNameAfterASuccessAndStaysAfterAFailure) {
+    start();
+    for (const bool fail : {true, false}) {
+        app->settings["com_port"] = fail ? MISSING_PORT.toStdString() : "Auto";
+        offer_simulator();
+        fill_form("Jane Citizen", "01/02/1990", "fasting");
+        app->notes_var->setFocus();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(app->notes_var, &enter);
+        if (fail) {
+            EXPECT_EQ(app->status_label->text(), "Print failed");
+            EXPECT_EQ(root.focusWidget(), app->notes_var);
+            EXPECT_EQ(app->name_var->text(), "Jane Citizen");
+        } else {
+            EXPECT_EQ(app->status_label->text(), "Printed!");
+            EXPECT_EQ(root.focusWidget(), app->name_var);
+            EXPECT_TRUE(app->name_var->text().isEmpty());
+        }
+    }
+}
+
 TEST_F(PrintJobTest, FailingPortThenWorkingPort) {
     start(R"({"last_good_port": "COM9"})");
     fake.serial_ports->ports = {port_record(MISSING_PORT, QStringLiteral("NIIMBOT B1")),
@@ -217,7 +360,8 @@ TEST_F(PrintJobTest, EveryPortFailingInAutomaticMode) {
     EXPECT_EQ(rows[1][4], "no");
     EXPECT_TRUE(error.startsWith("OSError: ")) << error.toStdString();
     EXPECT_EQ(app->status_label->text(), "Print failed");
-    EXPECT_EQ(app->detail_label->text(), error.left(80));
+    EXPECT_EQ(app->detail_label->text(),
+              "No printer port found: plug the printer in and try again.");
     EXPECT_EQ(app->name_var->text(), "Jane Citizen") << "the form keeps what was typed";
     EXPECT_EQ(app->print_count, 0);
     EXPECT_EQ(app->_last_print_ts, 0.0);
@@ -226,12 +370,24 @@ TEST_F(PrintJobTest, EveryPortFailingInAutomaticMode) {
     ASSERT_EQ(fake.dialogs->shown.size(), 1u);
     EXPECT_EQ(fake.dialogs->shown[0].kind, "error");
     EXPECT_EQ(fake.dialogs->shown[0].title, "Print failed");
+    // Every port tried is named with its error; the last one's is the short error.
+    const QString last = QStringLiteral("OSError: could not open port COM6: ");
+    ASSERT_TRUE(error.startsWith(last)) << error.toStdString();
+    QString tried;
+    for (const char* port : {"COM3", "COM4", "COM5", "COM6"}) {
+        tried += QStringLiteral("  on port %1: OSError: could not open port %1: ").arg(port) +
+                 error.mid(last.size()) + "\n";
+    }
     EXPECT_EQ(fake.dialogs->shown[0].text,
+              "No printer port found: plug the printer in and try again.\n"
+              "\n"
               "Could not print label for: Jane Citizen - 01/02/1990\n"
               "\n"
               "Error: " +
                   error +
                   "\n"
+                  "Ports tried:\n" +
+                  tried +
                   "\n"
                   "Most likely causes:\n"
                   "  1. Printer is OFF or USB cable disconnected\n"
@@ -261,16 +417,17 @@ TEST_F(PrintJobTest, FailureOnAConfiguredPortNamesItAndKeepsTheLongErrorWhole) {
         app->_print("Jane Citizen", "01/02/1990");
         const QString error = audit_rows().back()[5];
         EXPECT_TRUE(error.contains(setting.trimmed())) << error.toStdString();
-        EXPECT_EQ(app->detail_label->text(), error.left(80));
+        EXPECT_EQ(app->detail_label->text(),
+                  "No printer port found: plug the printer in and try again.");
         ASSERT_EQ(fake.dialogs->shown.size(), 1u);
         const QStringList lines = fake.dialogs->shown[0].text.split('\n');
-        ASSERT_EQ(lines.size(), 12);
-        EXPECT_EQ(lines[2], "Error: " + error);
-        EXPECT_EQ(lines[6], "  2. Wrong COM port in Settings (currently: " + setting + ")");
-        EXPECT_EQ(lines[7],
+        ASSERT_EQ(lines.size(), 14) << "one port: no list of ports";
+        EXPECT_EQ(lines[4], "Error: " + error);
+        EXPECT_EQ(lines[8], "  2. Wrong COM port in Settings (currently: " + setting + ")");
+        EXPECT_EQ(lines[9],
                   "     Open Settings, click Refresh, try a different port - or set it to 'Auto'");
     }
-    // The long error is cut in the banner only.
+    // The long error stays whole in the audit row and the box.
     ASSERT_GT(audit_rows().back()[5].size(), 80);
 }
 
@@ -366,6 +523,8 @@ TEST_F(PrintJobTest, TapeSettingThatIsNotAWholeNumberFailsBeforeAnyPort) {
     EXPECT_EQ(app->status_label->text(), "Print failed");
     const QString error = audit_rows().back()[5];
     EXPECT_TRUE(error.startsWith("ValueError: the tape_width setting")) << error.toStdString();
+    EXPECT_EQ(app->detail_label->text(),
+              "The label could not be made: check the tape size in Settings.");
     EXPECT_TRUE(sim.received().empty());
 }
 
@@ -429,23 +588,81 @@ TEST_F(PrintJobTest, NullPortSettingIsShownAsAutomaticChoice) {
     app->_on_test_print();
     ASSERT_EQ(fake.dialogs->shown.size(), 1u);
     const QStringList lines = fake.dialogs->shown[0].text.split('\n');
-    ASSERT_EQ(lines.size(), 12);
-    EXPECT_EQ(lines[6], "  2. Auto-detect tried: COM3, COM4, COM5, COM6");
+    ASSERT_EQ(lines.size(), 19);
+    EXPECT_EQ(lines[13], "  2. Auto-detect tried: COM3, COM4, COM5, COM6");
 }
 
-TEST_F(PrintJobTest, BannerCutsEightyCharactersNotHalfACharacter) {
+TEST_F(PrintJobTest, SeveralPortsNameThemAllAndTheOneThatGotFurthestSpeaks) {
     start();
-    // Each U+1F600 takes two UTF-16 units; the port's name ends up in the error.
-    app->settings["com_port"] =
-        (MISSING_PORT + QString::fromUcs4(U"\U0001F600").repeated(60)).toStdString();
+    fake.serial_ports->ports = {port_record(sim.port_path(), QStringLiteral("NIIMBOT B1")),
+                                port_record(MISSING_PORT, QStringLiteral("USB-SERIAL CH340"))};
+    printersim::Behaviour silent;
+    silent.never_answer = true;
+    sim.set_behaviour(silent);
+    app->_last_print_ts = fake.clock->now; // no wake-up: one unanswered request is enough
     app->_on_test_print();
+
+    // The missing port failed last, but the printer that said nothing tells more.
+    EXPECT_EQ(app->detail_label->text(),
+              "The printer did not answer. Is it switched on, and is the USB cable in?");
     const QString error = audit_rows().back()[5];
-    const QString banner = app->detail_label->text();
-    ASSERT_GT(error.toUcs4().size(), 80);
-    EXPECT_EQ(banner.toUcs4().size(), 80);
-    EXPECT_TRUE(error.startsWith(banner));
-    EXPECT_FALSE(banner.back().isHighSurrogate());
+    EXPECT_TRUE(error.startsWith("OSError: could not open port " + MISSING_PORT))
+        << "the short error stays the last port's";
+    ASSERT_EQ(fake.dialogs->shown.size(), 1u);
+    const QStringList lines = fake.dialogs->shown[0].text.split('\n');
+    ASSERT_GE(lines.size(), 8);
+    EXPECT_EQ(lines[4], "Error: " + error);
+    EXPECT_EQ(lines[5], "Ports tried:");
+    EXPECT_EQ(lines[6], "  on port " + sim.port_path() +
+                            ": UnansweredRequestError: the printer did not answer "
+                            "SET_LABEL_DENSITY");
+    EXPECT_EQ(lines[7], "  on port " + MISSING_PORT + ": " + error);
 }
+
+struct WordsCase {
+    std::function<void()> fail;
+    const char* words;
+};
+
+class PlainWords : public ::testing::TestWithParam<WordsCase> {};
+
+TEST_P(PlainWords, EachFailureKindLeadsWithWhatToDo) {
+    try {
+        GetParam().fail();
+        FAIL() << "nothing thrown";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(plain_words(failure_cause(e)).toStdString(), GetParam().words);
+    }
+}
+
+using thermlink::PortOpenError;
+const QString M = QStringLiteral("m");
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PlainWords,
+    ::testing::Values(
+        WordsCase{[] { throw PortOpenError(PortOpenError::Reason::NotFound, M); },
+                  "No printer port found: plug the printer in and try again."},
+        WordsCase{[] { throw PortOpenError(PortOpenError::Reason::InUse, M); },
+                  "The printer's port is in use by another program: close that program and try "
+                  "again."},
+        WordsCase{[] { throw thermlink::UnansweredRequestError(M); },
+                  "The printer did not answer. Is it switched on, and is the USB cable in?"},
+        WordsCase{[] { throw OSError(M); },
+                  "The connection to the printer broke off. Check the USB cable, then try again."},
+        WordsCase{[] { throw thermlink::PrinterError(); },
+                  "The printer refused the label. Check that the lid is closed and labels are "
+                  "loaded."},
+        WordsCase{[] { throw thermlink::NotSupportedError(); },
+                  "The printer did not understand the request. Is it a NIIMBOT B1?"},
+        WordsCase{[] { throw thermlink::MalformedFrameError(M); },
+                  "The printer's answer was garbled. Switch the printer off and on, then try "
+                  "again."},
+        WordsCase{[] { throw thermlink::PrintNotFinishedError(M); },
+                  "The printer did not finish the label. Check the labels, then try again."},
+        WordsCase{[] { throw ComponentMissingError(M); },
+                  "Part of Tagwright is missing from this computer: reinstall Tagwright."},
+        WordsCase{[] { throw std::runtime_error("x"); }, "The label could not be printed."}));
 
 struct TapeCase {
     const char* json;

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTimer>
 #include <QWindow>
 
@@ -46,6 +47,7 @@ void flush_deletes() {
 
 struct Printed {
     QString name, dob, notes;
+    int copies = 1;
     friend bool operator==(const Printed&, const Printed&) = default;
 };
 
@@ -64,8 +66,8 @@ protected:
     QuickDOBPopup open(const QString& name, const QString& title = QStringLiteral("Some window")) {
         return QuickDOBPopup(
             &root, name, title,
-            [this](const QString& n, const QString& d, const QString& notes) {
-                printed.push_back({n, d, notes});
+            [this](const QString& n, const QString& d, const QString& notes, int copies) {
+                printed.push_back({n, d, notes, copies});
             },
             fake.dialogs);
     }
@@ -178,6 +180,34 @@ TEST_F(QuickPopupTest, EnterInAnyFieldPrintsTrimmedValuesThenCloses) {
         EXPECT_FALSE(popup.win->isVisible()) << "closed before the print runs";
         flush_deletes();
         EXPECT_FALSE(popup.win);
+    }
+}
+
+TEST_F(QuickPopupTest, CopiesTypedInTheBoxGoWithEnterThereOrInAField) {
+    struct Case {
+        int field; // 0 to 2: the name, date and notes fields; 3: the copies box
+        const char* typed;
+        int copies;
+    };
+    for (const Case& c : {Case{3, "4", 4}, Case{0, "10", 10}, Case{2, "", 1}}) {
+        printed.clear();
+        QuickDOBPopup popup = open(QStringLiteral("Olivia Grace Sample"));
+        popup.set_dob(QStringLiteral("12/03/1980"));
+        ASSERT_TRUE(popup.copies_var);
+        EXPECT_EQ(popup.copies_var->minimum(), 1);
+        EXPECT_EQ(popup.copies_var->maximum(), 10);
+        popup.copies_var->setFocus();
+        popup.copies_var->selectAll();
+        for (const QChar ch : QString::fromLatin1(c.typed)) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + ch.digitValue(), Qt::NoModifier,
+                          QString(ch));
+            QApplication::sendEvent(popup.copies_var, &key);
+        }
+        QWidget* where[] = {popup.name_var, popup.dob_var, popup.notes_var, popup.copies_var};
+        press_key(where[c.field], Qt::Key_Return);
+        ASSERT_EQ(printed.size(), 1u) << c.typed;
+        EXPECT_EQ(printed[0], (Printed{"Olivia Grace Sample", "12/03/1980", "", c.copies}));
+        flush_deletes();
     }
 }
 

@@ -10,6 +10,7 @@
 #include "fakes/diag_capture.h"
 #include "fakes/fake_platform.h"
 #include "fakes/files.h"
+#include "fakes/popup_fields.h"
 #include "fakes/registration_watch.h"
 #include "fakes/temp_app_dir.h"
 #include "platform/x11/x11_test_client.h"
@@ -123,7 +124,7 @@ TEST_F(X11HotkeyPrintTest, CtrlF12OverAPatientWindowOpensThePopupAndEnterPrints)
 
     ASSERT_TRUE(process_until([this] { return open_popups(root_).size() == 1; }));
     QWidget* popup = open_popups(root_).first();
-    const QList<QLineEdit*> fields = popup->findChildren<QLineEdit*>();
+    const QList<QLineEdit*> fields = fakes::popup_fields(popup);
     ASSERT_EQ(fields.size(), 3);
     EXPECT_EQ(fields[0]->text(), "Olivia Grace Sample");
     EXPECT_EQ(fields[1]->text(), "12/03/1980");
@@ -217,7 +218,7 @@ TEST_F(X11HotkeyPrintTest, APatientFormWindowOfTheProgramInFrontGivesTheName) {
     x.chord({XK_Control_L, XK_F12});
     ASSERT_TRUE(process_until([this] { return open_popups(root_).size() == 1; }));
     QWidget* popup = open_popups(root_).first();
-    const QList<QLineEdit*> fields = popup->findChildren<QLineEdit*>();
+    const QList<QLineEdit*> fields = fakes::popup_fields(popup);
     ASSERT_EQ(fields.size(), 3);
     EXPECT_EQ(fields[0]->text(), "Olivia Sample");
     EXPECT_EQ(fields[1]->text(), "") << "X11 windows have no fields to read a date from";

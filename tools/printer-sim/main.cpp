@@ -72,10 +72,24 @@ int main(int argc, char** argv) {
     const QCommandLineOption delay(QStringLiteral("reply-delay"),
                                    QStringLiteral("Wait this many milliseconds before each reply."),
                                    QStringLiteral("ms"));
+    const QCommandLineOption battery(
+        QStringLiteral("battery"),
+        QStringLiteral("Report this battery level, 0 to 4 (default 4), in the heartbeat."),
+        QStringLiteral("level"));
+    const QCommandLineOption lid_open(
+        QStringLiteral("lid-open"),
+        QStringLiteral("Report the lid open in the heartbeat, and refuse to print."));
+    const QCommandLineOption paper_out(
+        QStringLiteral("paper-out"),
+        QStringLiteral("Report no paper in the heartbeat, and refuse to print."));
+    const QCommandLineOption roll(QStringLiteral("labels-on-roll"),
+                                  QStringLiteral("Run out of paper once N labels have printed."),
+                                  QStringLiteral("n"));
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
                                    QStringLiteral("Do not log each frame."));
     parser.addOptions({out, never_answer, error_reply, not_supported, garbage, split,
-                       end_print_false, silent_after, hang_up_after, delay, quiet});
+                       end_print_false, silent_after, hang_up_after, delay, battery, lid_open,
+                       paper_out, roll, quiet});
     parser.process(app);
 
     auto number = [&](const QCommandLineOption& option, int fallback) {
@@ -115,6 +129,14 @@ int main(int argc, char** argv) {
     b.silent_after_rows = number(silent_after, -1);
     b.hang_up_after_rows = number(hang_up_after, -1);
     b.reply_delay_ms = number(delay, 0);
+    b.battery = number(battery, 4);
+    if (b.battery > 4) {
+        say(QStringLiteral("--battery needs a level from 0 to 4"));
+        std::exit(2);
+    }
+    b.lid_open = parser.isSet(lid_open);
+    b.paper_out = parser.isSet(paper_out);
+    b.labels_on_roll = number(roll, -1);
     config.png_dir = QDir(parser.value(out)).absolutePath();
     if (!parser.isSet(quiet)) {
         config.log = [](const QString& line) {

@@ -570,7 +570,9 @@ void PrinterSimulator::handle(std::uint8_t type, const QByteArray& data) {
     case code::HEARTBEAT: {
         // 13 data bytes: closing state, power level, paper state and tag read state last.
         QByteArray beat(13, '\0');
-        beat[10] = 4;
+        beat[9] = char(b.lid_open ? 1 : 0);
+        beat[10] = char(b.battery);
+        beat[11] = char(b.paper_out ? 1 : 0);
         beat[12] = 1;
         reply(reply_type, beat);
         return;
@@ -588,6 +590,14 @@ void PrinterSimulator::handle(std::uint8_t type, const QByteArray& data) {
         reply(reply_type, arg >= 1 && arg <= 5 ? yes : no);
         return;
     case code::START_PRINT:
+        if (b.lid_open || b.paper_out) {
+            stage_ = Stage::Idle; // the printer will not start with the lid open or no paper
+            disturbed_ = true;
+            log(QStringLiteral("refusing to print: %1")
+                    .arg(b.lid_open ? QStringLiteral("lid open") : QStringLiteral("no paper")));
+            reply(ERROR_REPLY, QByteArray(1, '\x01'));
+            return;
+        }
         end_print_false_left_ = b.end_print_false_count;
         reply(reply_type, yes);
         return;
@@ -709,6 +719,9 @@ void PrinterSimulator::finish_page() {
             .arg(png.isEmpty() ? QString() : QStringLiteral(" -> ") + png));
     lock.lock();
     labels_printed_ = number;
+    if (behaviour_.labels_on_roll >= 0 && number >= behaviour_.labels_on_roll) {
+        behaviour_.paper_out = true; // the roll is used up
+    }
     last_label_ = *page_;
     last_png_path_ = png;
     last_missing_rows_ = missing;

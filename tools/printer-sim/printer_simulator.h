@@ -44,6 +44,12 @@ struct Behaviour {
     int silent_after_rows = -1;              // stop answering after this many rows of a page
     int hang_up_after_rows = -1;             // close the port after this many rows of a page
     int reply_delay_ms = 0;                  // wait this long before every reply
+    // The printer's state, as its heartbeat reports it. An open lid or no paper also makes it
+    // refuse START_PRINT with an error frame.
+    int battery = 4;         // power level, 0 to 4 quarters
+    bool lid_open = false;   // closing state 1
+    bool paper_out = false;  // paper state 1
+    int labels_on_roll = -1; // paper_out comes on once this many labels have printed
 };
 
 // One frame the printer received.
