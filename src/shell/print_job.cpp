@@ -56,19 +56,38 @@ int tape_setting(const Settings& settings, const char* key, int fallback) {
                          .arg(QString::fromLatin1(key), QString::fromStdString(value.dump())));
 }
 
+RequestLabel render_request_label(const PrintRequest& request, const Settings& settings,
+                                  platform::Clock& clock, bool keep_picture) {
+    const platform::LocalTime t = clock.local_now();
+    RequestLabel rendered;
+    // Width first: when both are unusable, the error names the width.
+    rendered.tape_width = tape_setting(settings, "tape_width", 50);
+    rendered.tape_height = tape_setting(settings, "tape_height", 30);
+    const QDateTime now(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
+    const QString clinic = setting_text(settings, "clinic_name", QString());
+    if (keep_picture) {
+        rendered.bitmap = label::generate_label_image(request.name, request.dob,
+                                                      rendered.tape_width, rendered.tape_height,
+                                                      clinic, request.notes, now, &rendered.layout);
+    } else {
+        rendered.bitmap = label::render_label_image(request.name, request.dob, rendered.tape_width,
+                                                    rendered.tape_height, clinic, request.notes,
+                                                    now, &rendered.layout);
+    }
+    return rendered;
+}
+
 PrintOutcome run_print_job(const PrintRequest& request, Settings& settings,
                            platform::Platform& platform, double& last_print_ts,
                            int wake_after_idle_s) {
     PrintOutcome outcome;
     try {
-        const platform::LocalTime t = platform.clock->local_now();
-        // Width first: when both are unusable, the error names the width.
-        const int tape_width = tape_setting(settings, "tape_width", 50);
-        const int tape_height = tape_setting(settings, "tape_height", 30);
-        const LabelBitmap bitmap = label::generate_label_image(
-            request.name, request.dob, tape_width, tape_height,
-            setting_text(settings, "clinic_name", QString()), request.notes,
-            QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second)));
+        const RequestLabel rendered =
+            render_request_label(request, settings, *platform.clock, true);
+        const LabelBitmap& bitmap = rendered.bitmap;
+        // A label that would print without its patient whole never reaches a port.
+        label::check_label_holds_patient(rendered.layout, bitmap.height, rendered.tape_width,
+                                         rendered.tape_height);
         const QStringList ports = printer::resolve_printer_ports(
             *platform.serial_ports, port_setting(settings, "com_port"),
             port_setting(settings, "last_good_port"));

@@ -3,6 +3,8 @@
 // The print job without its window: one label from the request to the printer, and the
 // outcome for App to show. A capture chain unit of the same kind hands App its patient.
 
+#include "common/label_bitmap.h"
+#include "label/label_layout.h"
 #include "platform/platform.h"
 #include "storage/settings.h"
 
@@ -25,6 +27,20 @@ struct PrintOutcome {
 
     bool printed() const { return !port.isNull(); }
 };
+
+// The label of a request as the print job renders it.
+struct RequestLabel {
+    LabelBitmap bitmap;
+    label::LabelLayout layout;
+    int tape_width = 0; // the tape settings it was rendered for, in millimetres
+    int tape_height = 0;
+};
+
+// Renders the label of `request`: the tape and clinic name settings, the time stamp from the
+// clock's local time now. `keep_picture` also replaces last_label.png. Throws as the
+// rendering does (a tape setting that is not a whole number, the imaging component missing).
+RequestLabel render_request_label(const PrintRequest& request, const Settings& settings,
+                                  platform::Clock& clock, bool keep_picture);
 
 // Renders the label, tries the ports in turn (waking the printer first when the last
 // success is more than `wake_after_idle_s` seconds before the platform clock's now) and,
