@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "shell/label_preview.h"
 #include "shell/print_job.h"
 #include "shell/quick_dob_popup.h"
 #include "shell/style.h"
@@ -52,6 +53,7 @@ public:
     QLineEdit* dob_var = nullptr;
     QLineEdit* notes_var = nullptr;
     QLabel* capability_label = nullptr;
+    LabelPreview* label_preview = nullptr; // the form's label as it will print
 
     QString _capability_text();
     void _set_status(const QString& text, const QString& detail = QString(),
@@ -61,6 +63,10 @@ public:
     // Button actions.
     void _on_print_clicked();
     void _on_test_print();
+
+    // Asks over `parent` whether to print a date of birth that cannot be a real past date;
+    // true when it is one or the user answered Yes.
+    bool _confirm_dob(QWidget* parent, const QString& dob);
 
     // One print from request to reported outcome; never fails towards the caller.
     void _print(const QString& name, const QString& dob,
@@ -87,6 +93,9 @@ public:
     void _on_close();
 
     platform::Platform& platform() { return platform_; }
+
+    // The label a print of these fields would send, as a preview shows it.
+    PreviewRenderer _preview_renderer();
 
 private:
     void _build_ui();

@@ -3,12 +3,14 @@
 #include "shell/print_job.h"
 #include "shell/style.h"
 
+#include "capture/birth_date.h"
 #include "common/diagnostics.h"
 #include "common/errors.h"
 #include "common/text.h"
 #include "printer/printer_link.h"
 #include "storage/audit_log.h"
 
+#include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -24,7 +26,21 @@ void App::_on_print_clicked() {
                                    QStringLiteral("Please enter both Patient Name and DOB."));
         return;
     }
+    if (!_confirm_dob(root, dob)) {
+        return;
+    }
     _print(name, dob, QStringLiteral("manual"), notes);
+}
+
+bool App::_confirm_dob(QWidget* parent, const QString& dob) {
+    const platform::LocalTime t = platform_.clock->local_now();
+    if (capture::read_birth_date(dob, QDate(t.year, t.month, t.day))) {
+        return true;
+    }
+    // What prints is still the date as typed.
+    return platform_.dialogs->question(parent, QStringLiteral("Check the date of birth"),
+                                       QStringLiteral("This date of birth does not look right: '") +
+                                           dob + QStringLiteral("'. Print anyway?"));
 }
 
 void App::_on_test_print() {

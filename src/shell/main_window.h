@@ -42,6 +42,7 @@ struct MainWindowWidgets {
     QLineEdit* dob_var = nullptr;
     QLineEdit* notes_var = nullptr;
     QLabel* capability_label = nullptr; // its text is set by the caller
+    QWidget* preview_area = nullptr;    // beside the form, empty: the caller puts the preview in
 };
 
 // Builds the main window's header, status banner, form and button bar on `root` and gives
