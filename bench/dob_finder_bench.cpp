@@ -33,7 +33,7 @@ QStringList control_texts(bool with_dob) {
 void BM_FindDob500Texts(benchmark::State& state) {
     const QStringList texts = control_texts(state.range(0) != 0);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(tw::capture::find_dob_in_text_list(texts));
+        benchmark::DoNotOptimize(tw::capture::find_dob_in_text_list(texts, QDate(2026, 12, 15)));
     }
     state.SetItemsProcessed(state.iterations() * texts.size());
 }

@@ -9,6 +9,9 @@
 
 namespace {
 
+const QDate TODAY(2026, 12, 15);
+
+
 // Titles that take each path of the parser: the two comma forms, the fallback with dates,
 // ages and labels, and titles that name no patient.
 const QStringList& titles() {
@@ -39,7 +42,7 @@ void BM_ParseWindowTitle(benchmark::State& state) {
     const QStringList& list = titles();
     qsizetype i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(tw::capture::parse_window_title(list[i]));
+        benchmark::DoNotOptimize(tw::capture::parse_window_title(list[i], TODAY));
         i = (i + 1) % list.size();
     }
     state.SetItemsProcessed(state.iterations());
@@ -54,7 +57,7 @@ void BM_ParseLongTitle(benchmark::State& state) {
     }
     title += QStringLiteral("Google Chrome");
     for (auto _ : state) {
-        benchmark::DoNotOptimize(tw::capture::parse_window_title(title));
+        benchmark::DoNotOptimize(tw::capture::parse_window_title(title, TODAY));
     }
 }
 BENCHMARK(BM_ParseLongTitle)->Repetitions(15)->ReportAggregatesOnly(true);
@@ -62,3 +65,13 @@ BENCHMARK(BM_ParseLongTitle)->Repetitions(15)->ReportAggregatesOnly(true);
 } // namespace
 
 BENCHMARK_MAIN();
+
+// A title of a megabyte: "(" and digits, the worst case for the age patterns, behind a name.
+void BM_ParseHugeTitle(benchmark::State& state) {
+    const QString title = QStringLiteral("Genie - SAMPLE, Olivia 12/03/1980 (") +
+                          QString(1 << 20, QLatin1Char('7'));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(tw::capture::parse_window_title(title, TODAY));
+    }
+}
+BENCHMARK(BM_ParseHugeTitle)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

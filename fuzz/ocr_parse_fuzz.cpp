@@ -1,6 +1,7 @@
 // Feeds arbitrary OCR text to the Zedmed screen parser. The first byte chooses how the rest is
 // read: as UTF-8 or as raw UTF-16 code units. Besides crashes and hangs, it checks what every
 // result must satisfy.
+#include "capture/birth_date.h"
 #include "capture/ocr_capture.h"
 #include "fuzz_input.h"
 
@@ -28,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const QString text = tw::fuzz::text_of(data, size);
 
-    const tw::capture::OcrPatient p = tw::capture::parse_zedmed_ocr_text(text);
+    const QDate today(2026, 12, 15);
+    const tw::capture::OcrPatient p = tw::capture::parse_zedmed_ocr_text(text, today);
     if (p.name) {
         // Given names and surname from one line, each word a capital and then letters,
         // hyphens or apostrophes.
@@ -40,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     if (p.dob) {
-        const QList<uint> cps = p.dob->toUcs4();
-        check(cps.size() == 9 || cps.size() == 10);
-        check(cps[2] == '/' && cps[5] == '/');
+        // A date of birth today, written "dd/mm/yyyy".
+        const std::optional<QDate> read = tw::capture::read_birth_date(*p.dob, today);
+        check(read && tw::capture::normalised_birth_date(*read) == *p.dob);
     }
 
     // Every line counted is a piece of the text, and no line holds a break.

@@ -1,6 +1,7 @@
 // Feeds arbitrary window titles to the title parser. The first byte chooses how the rest is
 // read: as UTF-8 or as raw UTF-16 code units (which may hold lone surrogates, as Win32 titles
 // can). Besides crashes and hangs, it checks what every result must satisfy.
+#include "capture/birth_date.h"
 #include "capture/title_parser.h"
 #include "fuzz_input.h"
 
@@ -28,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const QString title = tw::fuzz::text_of(data, size);
 
-    const tw::capture::PatientPair pair = tw::capture::parse_window_title(title);
+    const QDate today(2026, 12, 15);
+    const tw::capture::PatientPair pair = tw::capture::parse_window_title(title, today);
     if (pair.name) {
         // A name is made of ASCII letters, hyphens, apostrophes and single inner blanks.
         check(!pair.name->isEmpty());
@@ -39,9 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     if (pair.dob) {
-        // The date is copied from the title as written.
+        // The date is copied from the title as written, and is a date of birth today.
         check(!pair.dob->isEmpty());
         check(title.contains(*pair.dob));
+        check(tw::capture::read_birth_date(*pair.dob, today).has_value());
     }
 
     const QString stripped = tw::capture::_strip_app_chrome(title);

@@ -3,29 +3,69 @@
 // The capture chain: works out the patient in front of the user from every capture source in
 // a fixed order. Widget-free; runs on the GUI thread (the sources it asks are not
 // thread-safe). The popup that ends a capture is the caller's.
+//
+// What it hands on is one patient's name with that same patient's date of birth, or less: a
+// date travels only with the name its source found, and a value in doubt is left out.
 
+#include "capture/bp_registry.h"
 #include "platform/platform.h"
 
+#include <QDate>
 #include <QString>
 
 #include <optional>
 
 namespace tw::capture {
 
+// Where a captured value came from.
+enum class Source {
+    None,
+    WindowTitle,   // the title of the window in front
+    BestPractice,  // Best Practice's open record (its registry value)
+    PatientWindow, // a patient form window of the program in front (its title)
+    WindowFields,  // the texts of a window's controls
+    Ocr,           // the screen's text, read by OCR
+};
+
+// How diagnostic lines name a source.
+QString source_text(Source source);
+
+// Two names of two sources that the capture had to choose between: the one it kept and the
+// one it set aside.
+struct NameConflict {
+    QString kept;
+    Source kept_from = Source::None;
+    QString set_aside;
+    Source set_aside_from = Source::None;
+};
+
 // What one capture found: the title and window the popup shows and the later steps read
-// (replaced by a patient form window when one supplied the name), and the patient's name
-// and date of birth, each a non-empty text or absent.
+// (replaced by a patient form window when one supplied the name), the patient's name and date
+// of birth, each a non-empty text or absent, where each came from, and the conflict settled.
 struct CaptureResult {
     QString title;
     platform::WindowHandle handle = 0;
     std::optional<QString> name;
     std::optional<QString> dob;
+    Source name_from = Source::None;
+    Source dob_from = Source::None;
+    std::optional<NameConflict> conflict;
 };
 
+// Today's date by the platform's clock.
+QDate today_of(const platform::Platform& platform);
+
+// Best Practice's open record as read when the key was pressed; absent when the read failed.
+std::optional<BpCurrentPatient> read_registry_at_press(platform::Registry& registry);
+
 // Runs the sources in order for a hotkey press over the window `handle` titled `title`
-// (handle 0 when the listener had no window). Every source's failure is reported with its
-// own diagnostic line and the chain goes on; only a failure of the title parse escapes.
+// (handle 0 when the listener had no window). `registry_at_press`, when given, is Best
+// Practice's open record at the press: when the record read now names another patient, the
+// record changed while the press waited and neither is used. Every source's failure is
+// reported with its own diagnostic line and the chain goes on; only a failure of the title
+// parse escapes.
 CaptureResult run_capture_chain(const platform::Platform& platform, const QString& title,
-                                platform::WindowHandle handle);
+                                platform::WindowHandle handle,
+                                const std::optional<BpCurrentPatient>& registry_at_press = {});
 
 } // namespace tw::capture

@@ -1,5 +1,6 @@
 #include "capture/dob_finder.h"
 
+#include "capture/birth_date.h"
 #include "capture/patterns.h"
 #include "common/diagnostics.h"
 #include "common/startup.h"
@@ -10,17 +11,6 @@
 namespace tw::capture {
 
 namespace {
-
-bool searches(const QRegularExpression& re, const QString& text) {
-    return re.match(text).hasMatch();
-}
-
-bool begins_with(const QRegularExpression& re, const QString& text) {
-    return re
-        .match(text, 0, QRegularExpression::NormalMatch,
-               QRegularExpression::AnchorAtOffsetMatchOption)
-        .hasMatch();
-}
 
 // The accelerator "&" removed and the text trimmed; most texts hold no "&" at all.
 QString cleaned(const QString& text) {
@@ -35,8 +25,36 @@ QString cleaned(const QString& text) {
     return out.trimmed();
 }
 
-// Nothing but a label, or a short text that begins with one once its trailing colons are cut.
+// A label match is a whole word: no letter or digit just before it, and when it ends in a
+// letter, no letter just after it ("dob" in "Adobe" and "born" in "Bornholm" are no labels).
+bool whole_label(const QString& text, const QRegularExpressionMatch& m) {
+    const qsizetype begin = m.capturedStart(0);
+    const qsizetype end = m.capturedEnd(0);
+    if (begin > 0 && text.at(begin - 1).isLetterOrNumber()) {
+        return false;
+    }
+    return end == begin || end >= text.size() || !text.at(end - 1).isLetter() ||
+           !text.at(end).isLetter();
+}
+
+// The end of the first whole-word label in the text, or -1.
+qsizetype label_end(const QString& text) {
+    QRegularExpressionMatchIterator it = _DOB_LABEL_RX.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (whole_label(text, m)) {
+            return m.capturedEnd(0);
+        }
+    }
+    return -1;
+}
+
+// Nothing but a label, or a short text that begins with one once its trailing colons are cut;
+// never a label that names another person ("Mother's DOB", "DOB (partner)").
 bool is_label_entry(const QString& text) {
+    if (names_other_person(text)) {
+        return false;
+    }
     if (_DOB_LABEL_ONLY_RX.match(text).hasMatch()) {
         return true;
     }
@@ -45,23 +63,61 @@ bool is_label_entry(const QString& text) {
         --end;
     }
     const QString stripped = text.left(end).trimmed();
-    return begins_with(_DOB_LABEL_RX, stripped) && text::char_count(stripped) < _LABEL_MAX_CHARS;
+    const QRegularExpressionMatch m =
+        _DOB_LABEL_RX.match(stripped, 0, QRegularExpression::NormalMatch,
+                            QRegularExpression::AnchorAtOffsetMatchOption);
+    return m.hasMatch() && whole_label(stripped, m) &&
+           text::char_count(stripped) < _LABEL_MAX_CHARS;
 }
 
-// The first date of the text, or the empty text.
-QString first_date(const QString& text) {
-    const QRegularExpressionMatch m = _DOB_DATE_RX.match(text);
-    return m.hasMatch() ? m.captured(1) : QString();
-}
-
-// The two digits of a two-character year as a number, or -1 when they are not digits.
-int two_digit_value(const QString& year) {
-    const int tens = year[0].digitValue();
-    const int units = year[1].digitValue();
-    if (tens < 0 || units < 0 || year[0].isSurrogate() || year[1].isSurrogate()) {
-        return -1;
+// The first date of the text from `from` on that is not cut out of a longer run, or the empty
+// text.
+QString first_date(const QString& text, qsizetype from = 0) {
+    QRegularExpressionMatchIterator it = _DOB_DATE_RX.globalMatch(text, from);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (!is_cut_from_longer_run(text, m.capturedStart(1), m.capturedEnd(1))) {
+            return m.captured(1);
+        }
     }
-    return tens * 10 + units;
+    return QString();
+}
+
+// What a neighbour of a label gives: its date when the text is nothing but a date; nothing
+// to go on with past it when it holds a date among other words ("Last seen 02/03/2024") or
+// names another date ("Next appt"); else it is passed over.
+enum class Neighbour { Date, Stop, PassOver };
+
+Neighbour neighbour(const QString& text, QString& date) {
+    const QRegularExpressionMatch m = _DOB_DATE_RX.match(text);
+    if (m.hasMatch() && m.capturedStart(1) == 0 && m.capturedEnd(1) == text.size()) {
+        date = m.captured(1);
+        return Neighbour::Date;
+    }
+    if (m.hasMatch() || names_other_date(text)) {
+        return Neighbour::Stop;
+    }
+    return Neighbour::PassOver;
+}
+
+// The date found walking from the label at `idx` by `step` (+1 or -1), with its distance.
+QString walk(const QStringList& texts, qsizetype idx, int step, qsizetype& distance) {
+    for (qsizetype d = 1; d <= WINDOW; ++d) {
+        const qsizetype pos = idx + step * d;
+        if (pos < 0 || pos >= texts.size()) {
+            break;
+        }
+        QString date;
+        const Neighbour n = neighbour(texts[pos], date);
+        if (n == Neighbour::Date) {
+            distance = d;
+            return date;
+        }
+        if (n == Neighbour::Stop) {
+            break;
+        }
+    }
+    return QString();
 }
 
 void list_texts(const QStringList& texts) {
@@ -91,39 +147,15 @@ const QRegularExpression _DOB_LABEL_ONLY_RX = compiled_whole_pattern(_DOB_LABEL_
 const QRegularExpression _ACCELERATOR_RX = compiled_pattern(_ACCELERATOR_RX_TEXT);
 const QRegularExpression _DATE_SEPARATOR_RX = compiled_pattern(_DATE_SEPARATOR_RX_TEXT);
 
-std::optional<QString> _normalise_date(const QString& raw) {
-    if (raw.isEmpty()) {
+std::optional<QString> _normalise_date(const QString& raw, const QDate& today) {
+    const std::optional<QDate> date = read_birth_date(raw, today);
+    if (!date) {
         return std::nullopt;
     }
-    const QString trimmed = raw.trimmed();
-    const QStringList parts = trimmed.split(_DATE_SEPARATOR_RX);
-    if (parts.size() != 3) {
-        if (trimmed.isEmpty()) {
-            return std::nullopt;
-        }
-        return trimmed;
-    }
-    QString day = parts[0];
-    QString month = parts[1];
-    QString year = parts[2];
-    if (day.size() == 1) {
-        day.prepend(QLatin1Char('0'));
-    }
-    if (month.size() == 1) {
-        month.prepend(QLatin1Char('0'));
-    }
-    if (year.size() == 2) {
-        const int value = two_digit_value(year);
-        if (value >= 30) {
-            year.prepend(QLatin1String("19"));
-        } else if (value >= 0) {
-            year.prepend(QLatin1String("20"));
-        }
-    }
-    return day + QLatin1Char('/') + month + QLatin1Char('/') + year;
+    return normalised_birth_date(*date);
 }
 
-std::optional<QString> find_dob_in_text_list(const QStringList& texts) {
+std::optional<QString> find_dob_in_text_list(const QStringList& texts, const QDate& today) {
     if (texts.isEmpty()) {
         return std::nullopt;
     }
@@ -133,46 +165,38 @@ std::optional<QString> find_dob_in_text_list(const QStringList& texts) {
         clean.append(cleaned(t));
     }
 
-    // Label and date in one text.
+    // Label and date in one text: the first date after the label, when the text is not about
+    // another person and names no other date between the two.
     for (const QString& t : clean) {
-        if (searches(_DOB_LABEL_RX, t)) {
-            const QString date = first_date(t);
-            if (!date.isEmpty()) {
-                return _normalise_date(date);
-            }
+        const qsizetype end = label_end(t);
+        if (end < 0 || names_other_person(t)) {
+            continue;
         }
+        const QString date = first_date(t, end);
+        if (date.isEmpty()) {
+            continue;
+        }
+        if (names_other_date(QStringView(t).sliced(end, t.indexOf(date, end) - end))) {
+            return std::nullopt;
+        }
+        return _normalise_date(date, today);
     }
 
     // The nearest date around each label entry, forward first on equal distance; the first
     // label with a date within reach decides.
-    const qsizetype n = clean.size();
-    for (qsizetype idx = 0; idx < n; ++idx) {
+    for (qsizetype idx = 0; idx < clean.size(); ++idx) {
         if (!is_label_entry(clean[idx])) {
             continue;
         }
         qsizetype forward_distance = 0;
-        QString forward;
-        for (qsizetype pos = idx + 1; pos <= idx + WINDOW && pos < n; ++pos) {
-            forward = first_date(clean[pos]);
-            if (!forward.isEmpty()) {
-                forward_distance = pos - idx;
-                break;
-            }
-        }
+        const QString forward = walk(clean, idx, +1, forward_distance);
         qsizetype backward_distance = 0;
-        QString backward;
-        for (qsizetype pos = idx - 1; pos >= idx - WINDOW && pos >= 0; --pos) {
-            backward = first_date(clean[pos]);
-            if (!backward.isEmpty()) {
-                backward_distance = idx - pos;
-                break;
-            }
-        }
+        const QString backward = walk(clean, idx, -1, backward_distance);
         if (!forward.isEmpty() && (backward.isEmpty() || forward_distance <= backward_distance)) {
-            return _normalise_date(forward);
+            return _normalise_date(forward, today);
         }
         if (!backward.isEmpty()) {
-            return _normalise_date(backward);
+            return _normalise_date(backward, today);
         }
     }
     return std::nullopt;
@@ -205,7 +229,7 @@ QStringList _scrape_dob_via_uiautomation(platform::UiAutomation& automation,
 }
 
 std::optional<QString> scrape_dob_from_window(const platform::Platform& platform,
-                                              platform::WindowHandle window) {
+                                              platform::WindowHandle window, const QDate& today) {
     if (window == 0) {
         return std::nullopt;
     }
@@ -215,7 +239,7 @@ std::optional<QString> scrape_dob_from_window(const platform::Platform& platform
     diag::line(
         QStringLiteral("[DOB scrape] Found %1 child-window text entries").arg(child_texts.size()));
     list_texts(child_texts);
-    if (const std::optional<QString> dob = find_dob_in_text_list(child_texts)) {
+    if (const std::optional<QString> dob = find_dob_in_text_list(child_texts, today)) {
         diag::line(QStringLiteral("[DOB scrape] Got DOB from EnumChildWindows: ") + *dob);
         return dob;
     }
@@ -225,7 +249,7 @@ std::optional<QString> scrape_dob_from_window(const platform::Platform& platform
                                       : QStringList();
     diag::line(QStringLiteral("[DOB scrape] UIA returned %1 text entries").arg(uia_texts.size()));
     list_texts(uia_texts);
-    if (const std::optional<QString> dob = find_dob_in_text_list(uia_texts)) {
+    if (const std::optional<QString> dob = find_dob_in_text_list(uia_texts, today)) {
         diag::line(QStringLiteral("[DOB scrape] Got DOB from UIA: ") + *dob);
         return dob;
     }

@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 
+#include <QDate>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -46,14 +47,16 @@ inline constexpr int _LABEL_MAX_CHARS = 25;
 inline constexpr int _LISTED_TEXTS = 25;
 inline constexpr int _LISTED_CHARS = 80;
 
-// The date that stands in or next to a date-of-birth label, normalised; absent when there is
-// none. The first label entry with a date within reach decides.
-std::optional<QString> find_dob_in_text_list(const QStringList& texts);
+// The patient's date of birth among the texts, normalised; absent when there is none. It
+// stands in a label's own text, after the label, or in a neighbouring text that is nothing but
+// a date; a neighbour with a date among other words, or one that names another date, ends the
+// search in that direction, and a label that names another person is no label. The first label
+// with a date within reach decides; a date that cannot be a birth date on `today` gives none.
+std::optional<QString> find_dob_in_text_list(const QStringList& texts, const QDate& today);
 
-// "dd/mm/yyyy": day and month padded to two digits, a two-digit year widened (30 and above to
-// the 1900s, below 30 to the 2000s). A text that does not split into three parts at the date
-// separators is returned trimmed; an empty result is absent.
-std::optional<QString> _normalise_date(const QString& raw);
+// "dd/mm/yyyy" when the text is a date of birth on `today` (day, month, year; a two-digit
+// year the latest that is not in the future), else absent.
+std::optional<QString> _normalise_date(const QString& raw, const QDate& today);
 
 // The texts of the window's Win32 descendants, trimmed, blank ones left out. Empty when the
 // Win32 window functions are missing or there is no window.
@@ -67,6 +70,6 @@ QStringList _scrape_dob_via_uiautomation(platform::UiAutomation& automation,
 // The date of birth shown in the window's controls, normalised, or absent. Tries the Win32
 // texts first and UI Automation only when they hold no date, writing "[DOB scrape]" lines.
 std::optional<QString> scrape_dob_from_window(const platform::Platform& platform,
-                                              platform::WindowHandle window);
+                                              platform::WindowHandle window, const QDate& today);
 
 } // namespace tw::capture

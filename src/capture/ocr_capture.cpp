@@ -1,5 +1,6 @@
 #include "capture/ocr_capture.h"
 
+#include "capture/birth_date.h"
 #include "capture/dob_finder.h"
 #include "capture/patterns.h"
 #include "common/diagnostics.h"
@@ -210,75 +211,101 @@ QString _ocr_image_to_text(const platform::Platform& platform, const std::option
     return {};
 }
 
-OcrPatient parse_zedmed_ocr_text(const QString& text) {
+namespace {
+
+// The name a line holds as a whole ("SURNAME, Given Names"), given names first; absent when the
+// line holds no such name, or a word of it is one that no patient's name has. The given names
+// end at a word that follows a name without being part of it ("Male").
+std::optional<QString> ocr_name(const QString& line) {
+    const QRegularExpressionMatch m = _OCR_NAME_RX.match(line);
+    if (!m.hasMatch() || m.capturedLength(0) != line.size()) {
+        return std::nullopt;
+    }
+    const QString surname = m.captured(1);
+    if (is_blacklisted(surname)) {
+        return std::nullopt;
+    }
+    const QStringList words =
+        words_before_stop_word(m.captured(2).split(_WHITE_SPACE_RX, Qt::SkipEmptyParts));
+    if (words.isEmpty() || std::any_of(words.begin(), words.end(), is_blacklisted)) {
+        return std::nullopt;
+    }
+    return title_case(words.join(QLatin1Char(' '))) + QLatin1Char(' ') + title_case(surname);
+}
+
+// The patient's date-of-birth label on a line: where it starts and where its date starts;
+// absent when the line has none, or its label is another person's ("Mother's DOB").
+struct DobLabel {
+    qsizetype label_start = 0;
+    QString date;
+    qsizetype date_start = 0;
+    qsizetype date_end = 0;
+};
+
+std::optional<DobLabel> dob_label(const QString& line) {
+    const QRegularExpressionMatch m = _OCR_DOB_RX.match(line);
+    if (!m.hasMatch() || names_other_person(QStringView(line).first(m.capturedStart(0)))) {
+        return std::nullopt;
+    }
+    return DobLabel{m.capturedStart(0), m.captured(1), m.capturedStart(1), m.capturedEnd(1)};
+}
+
+} // namespace
+
+OcrPatient parse_zedmed_ocr_text(const QString& text, const QDate& today) {
     if (text.isEmpty()) {
         return {};
     }
+    // Blank lines are kept (trimmed to nothing) so that the line above a date-of-birth line is
+    // known to be the one directly above it.
     QStringList lines;
     for (const QString& l : _split_lines(text)) {
-        QString t = l.trimmed();
-        if (!t.isEmpty()) {
-            lines.append(std::move(t));
-        }
+        lines.append(l.trimmed());
     }
 
     OcrPatient result;
     qsizetype dob_line = -1;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QRegularExpressionMatch m = _OCR_DOB_RX.match(lines[i]);
-        if (m.hasMatch()) {
-            result.dob = _normalise_date(m.captured(1));
+    std::optional<DobLabel> label;
+    for (qsizetype i = 0; i < lines.size() && !label; ++i) {
+        label = dob_label(lines[i]);
+        if (label) {
             dob_line = i;
-            break;
         }
     }
 
-    struct Candidate {
-        qsizetype position;
-        QString name;
-    };
-    std::vector<Candidate> candidates;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QRegularExpressionMatch m = _OCR_NAME_RX.match(lines[i]);
-        if (!m.hasMatch() || m.capturedLength(0) != lines[i].size()) {
-            continue;
+    if (label) {
+        // The date travels with the name on its own line or on the nearest line above it with
+        // only blank lines between; no other line of the screen names this patient for sure.
+        if (!is_cut_from_longer_run(lines[dob_line], label->date_start, label->date_end)) {
+            result.dob = _normalise_date(label->date, today);
         }
-        const QString surname = m.captured(1);
-        const QString given = m.captured(2);
-        if (is_blacklisted(surname)) {
-            continue;
+        const QString before = lines[dob_line].first(label->label_start).trimmed();
+        if (!before.isEmpty()) {
+            result.name = ocr_name(before);
+            return result;
         }
-        const QStringList words = given.split(_WHITE_SPACE_RX, Qt::SkipEmptyParts);
-        if (std::any_of(words.begin(), words.end(), is_blacklisted)) {
-            continue;
+        for (qsizetype i = dob_line - 1; i >= 0; --i) {
+            if (!lines[i].isEmpty()) {
+                result.name = ocr_name(lines[i]);
+                break;
+            }
         }
-        candidates.push_back({i, title_case(given) + QLatin1Char(' ') + title_case(surname)});
+        return result;
     }
 
-    if (candidates.empty()) {
-        return result;
-    }
-    if (dob_line < 0) {
-        result.name = candidates.front().name;
-        return result;
-    }
-    const Candidate* above = nullptr;
-    for (const Candidate& c : candidates) {
-        if (c.position <= dob_line) {
-            above = &c;
+    // Without a date-of-birth line, a name only when every name line names the same patient.
+    for (const QString& line : lines) {
+        const std::optional<QString> name = ocr_name(line);
+        if (!name) {
+            continue;
+        }
+        if (result.name && result.name->compare(*name, Qt::CaseInsensitive) != 0) {
+            return {};
+        }
+        if (!result.name) {
+            result.name = name;
         }
     }
-    if (above) {
-        result.name = above->name;
-        return result;
-    }
-    const Candidate* nearest = &candidates.front();
-    for (const Candidate& c : candidates) {
-        if (std::abs(c.position - dob_line) < std::abs(nearest->position - dob_line)) {
-            nearest = &c;
-        }
-    }
-    result.name = nearest->name;
     return result;
 }
 
@@ -296,8 +323,8 @@ QString _tesseract_install_command(bool windows) {
     return QStringLiteral("sudo apt-get install libtesseract5 tesseract-ocr-eng");
 }
 
-OcrPatient capture_zedmed_via_ocr(const platform::Platform& platform,
-                                  platform::WindowHandle window) {
+OcrPatient capture_zedmed_via_ocr(const platform::Platform& platform, platform::WindowHandle window,
+                                  const QDate& today) {
     const std::optional<QImage> image = _grab_window_image(platform, window);
     if (!image) {
         diag::line("[OCR] Could not capture screen (is Qt's screen capture, "
@@ -314,7 +341,7 @@ OcrPatient capture_zedmed_via_ocr(const platform::Platform& platform,
                    QStringLiteral(" (+ Tesseract-OCR installer)"));
         return {};
     }
-    const OcrPatient patient = parse_zedmed_ocr_text(text);
+    const OcrPatient patient = parse_zedmed_ocr_text(text, today);
     diag::line(QStringLiteral("[OCR] parsed -> name=") + diag::quoted(patient.name) +
                QStringLiteral(" dob=") + diag::quoted(patient.dob));
     return patient;

@@ -7,6 +7,7 @@
 #include "capture/title_parser.h"
 #include "platform/platform.h"
 
+#include <QDate>
 #include <QImage>
 #include <QRegularExpression>
 #include <QString>
@@ -65,9 +66,12 @@ QString _ocr_image_to_text(const platform::Platform& platform, const std::option
 // The lines of the text, split at line breaks of any kind; a final line break starts no line.
 QStringList _split_lines(const QString& text);
 
-// The name line nearest above the date-of-birth line (else the nearest one, else the first)
-// and that line's date, normalised.
-OcrPatient parse_zedmed_ocr_text(const QString& text);
+// The patient of the first date-of-birth line that is not another person's: its date,
+// normalised when it can be a birth date on `today`, and the name on the same line before the
+// label or on the nearest line above with only blank lines between (no name when that line
+// holds no name the patterns read whole). Without a date-of-birth line, the name of the name
+// lines when they all name the same patient.
+OcrPatient parse_zedmed_ocr_text(const QString& text, const QDate& today);
 
 // The commands in the no-engine message: the Windows OCR language capability, and the way to
 // get Tesseract and its English data on this kind of system.
@@ -76,7 +80,7 @@ QString _tesseract_install_command(bool windows);
 
 // Grabs, reads and parses the screen. Writes "[OCR]" lines; gives nothing when there is no
 // screenshot or no text.
-OcrPatient capture_zedmed_via_ocr(const platform::Platform& platform,
-                                  platform::WindowHandle window);
+OcrPatient capture_zedmed_via_ocr(const platform::Platform& platform, platform::WindowHandle window,
+                                  const QDate& today);
 
 } // namespace tw::capture

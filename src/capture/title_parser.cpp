@@ -1,5 +1,6 @@
 #include "capture/title_parser.h"
 
+#include "capture/birth_date.h"
 #include "capture/patterns.h"
 
 #include "common/text.h"
@@ -7,7 +8,9 @@
 #include <QLatin1String>
 #include <QStringView>
 
+#include <algorithm>
 #include <span>
+#include <vector>
 
 namespace tw::capture {
 
@@ -45,10 +48,12 @@ const std::array<QRegularExpression, APP_SUFFIXES.size()> APP_BRACKETED_PATTERNS
     app_bracketed_patterns();
 const QRegularExpression TRAILING_TAG_PATTERN = compiled_pattern(R"(\s*\[[^\]]+\]\s*$)");
 
+// Possessive quantifiers: nothing a later part of these patterns needs can be taken by an
+// earlier one, and a long run of digits is then read once instead of being backtracked.
 const QRegularExpression BRACKETED_AGE_PATTERN = compiled_pattern(
-    R"(\(\s*\d+\s*(?:yrs?|years?)?\s*\d*\s*(?:mths?|months?|days?|d)?\s*\))", true);
+    R"(\(\s*+\d++\s*+(?:yrs?|years?)?\s*+\d*+\s*+(?:mths?|months?|days?|d)?\s*+\))", true);
 const QRegularExpression BARE_AGE_PATTERN =
-    compiled_pattern(R"(\b\d+\s*(?:yrs?|years?|mths?|months?|days?)\b)", true);
+    compiled_pattern(R"(\b\d++\s*+(?:yrs?|years?|mths?|months?|days?)\b)", true);
 const QRegularExpression BIRTH_DATE_LABEL_PATTERN =
     compiled_pattern(R"(\b(D\.?O\.?B\.?|Born|Date of Birth)\b[:\s]*)", true);
 const QRegularExpression TOKEN_SPLITTER = compiled_pattern(R"([^A-Za-z\-']+)");
@@ -104,11 +109,71 @@ bool is_cut_from_longer_word(QStringView s, qsizetype begin, qsizetype end) {
     return word_goes_on_after(s, end) || word_goes_on_before(s, begin);
 }
 
-// A comma form: whether its pattern matched, and the name when it could be read whole.
+// A comma form: whether its pattern matched, and the name when it could be read whole, with
+// the place in the title where it begins.
 struct CommaForm {
     bool found = false;
     std::optional<QString> name;
+    qsizetype start = 0;
+    qsizetype end = 0;
 };
+
+// Whether the token, lower-cased and without trailing full stops, is a form of address.
+bool is_title_word(const QString& token) {
+    QString word = token.toLower();
+    while (word.endsWith(QLatin1Char('.'))) {
+        word.chop(1);
+    }
+    for (std::string_view entry : TITLES) {
+        while (!entry.empty() && entry.back() == '.') {
+            entry.remove_suffix(1);
+        }
+        if (word == latin1_view(entry)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A word of letters (with hyphens, apostrophes and the full stop of "St.") that could belong
+// to a name.
+bool is_bare_word(QStringView word) {
+    bool letter = false;
+    for (qsizetype i = 0; i < word.size();) {
+        const char32_t cp = code_point_at(word, i);
+        if (!is_letter_or_mark(cp) && !is_joiner(cp) && cp != U'.') {
+            return false;
+        }
+        letter = letter || QChar::isLetter(cp);
+        i += units(cp);
+    }
+    return letter;
+}
+
+// Where a surname that the pattern found at `begin` really starts: recognised particles
+// directly before it ("DE LA CRUZ") belong to it. Another word of a name directly before it
+// means the surname cannot be read whole: -1. A title word, a word of the record ("Patient
+// Record SAMPLE, Olivia"), punctuation or the start of the title ends the surname there.
+qsizetype surname_start(const QString& title, qsizetype begin) {
+    qsizetype start = begin;
+    while (start >= 2 && title[start - 1] == QLatin1Char(' ')) {
+        const qsizetype word_begin = title.lastIndexOf(QLatin1Char(' '), start - 2) + 1;
+        const QStringView word = QStringView(title).sliced(word_begin, start - 1 - word_begin);
+        if (!is_bare_word(word)) {
+            break;
+        }
+        const QString lower = word.toString().toLower();
+        if (in_table(NAME_PARTICLES, lower)) {
+            start = word_begin;
+            continue;
+        }
+        if (is_title_word(lower) || in_table(NAME_NOISE_WORDS, lower)) {
+            break;
+        }
+        return -1;
+    }
+    return start;
+}
 
 QString comma_name(const QString& surname, QString given, bool title_case_given) {
     QStringList kept;
@@ -120,10 +185,34 @@ QString comma_name(const QString& surname, QString given, bool title_case_given)
     if (!kept.isEmpty()) {
         given = kept.join(QLatin1Char(' '));
     }
+    // Given names also end at a word of another date ("Next appt").
+    QStringList words;
+    for (const QString& word : words_before_stop_word(split_white(given))) {
+        if (names_other_date(word)) {
+            break;
+        }
+        words.append(word);
+    }
+    given = words.join(QLatin1Char(' '));
     if (title_case_given) {
         given = title_case(given);
     }
     return given + QLatin1Char(' ') + title_case(surname);
+}
+
+// The comma form's name from the pattern's surname at [begin, end) and its given names, or no
+// name when the surname cannot be read whole or no given name is left.
+CommaForm comma_form(const QString& cleaned, qsizetype begin, qsizetype end, const QString& given,
+                     qsizetype given_end, bool title_case_given) {
+    const qsizetype start = surname_start(cleaned, begin);
+    if (start < 0) {
+        return {true, std::nullopt};
+    }
+    const QString name = comma_name(cleaned.sliced(start, end - start), given, title_case_given);
+    if (name.startsWith(QLatin1Char(' '))) {
+        return {true, std::nullopt};
+    }
+    return {true, name, start, given_end};
 }
 
 // The all-capitals surname form at its leftmost match. Its given-name words admit no
@@ -151,7 +240,7 @@ CommaForm caps_form(const QString& cleaned) {
     if (is_cut_from_longer_word(cleaned, m.capturedStart(1), given_end)) {
         return {true, std::nullopt};
     }
-    return {true, comma_name(m.captured(1), given, false)};
+    return comma_form(cleaned, m.capturedStart(1), m.capturedEnd(1), given, given_end, false);
 }
 
 // The mixed-case surname form at its leftmost match; a match that starts or ends inside a
@@ -164,47 +253,47 @@ CommaForm mixed_form(const QString& cleaned) {
     if (is_cut_from_longer_word(cleaned, m.capturedStart(1), m.capturedEnd(2))) {
         return {true, std::nullopt};
     }
-    return {true, comma_name(m.captured(1), m.captured(2), true)};
+    return comma_form(cleaned, m.capturedStart(1), m.capturedEnd(1), m.captured(2),
+                      m.capturedEnd(2), true);
 }
 
-// Whether the token, lower-cased and without trailing full stops, is a form of address.
-bool is_title_word(const QString& token) {
-    QString word = token.toLower();
-    while (word.endsWith(QLatin1Char('.'))) {
-        word.chop(1);
+// Replaces every match of the pattern by blanks, so that positions stay those of the title.
+void blank_out(QString& text, const QRegularExpression& pattern) {
+    QRegularExpressionMatchIterator it = pattern.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        text.replace(m.capturedStart(0), m.capturedLength(0),
+                     QString(m.capturedLength(0), QLatin1Char(' ')));
     }
-    for (std::string_view entry : TITLES) {
-        while (!entry.empty() && entry.back() == '.') {
-            entry.remove_suffix(1);
-        }
-        if (word == latin1_view(entry)) {
-            return true;
-        }
-    }
-    return false;
 }
 
-// The name of a title without a comma form, or absent.
-std::optional<QString> fallback_name(const QString& cleaned, const std::optional<QString>& dob) {
+// The name of a title without a comma form, with the place where its first word stands;
+// absent when there is none.
+struct FallbackName {
+    std::optional<QString> name;
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
+
+FallbackName fallback_name(const QString& cleaned, const std::vector<qsizetype>& dates) {
     QString text = cleaned;
-    if (dob) {
-        text.remove(*dob);
-        text = trimmed_white(text);
-    }
-    text.remove(BRACKETED_AGE_PATTERN);
-    text.remove(BARE_AGE_PATTERN);
-    text.remove(BIRTH_DATE_LABEL_PATTERN);
-    text = stripped(text, QLatin1String(" -:|,()"));
+    blank_out(text, BRACKETED_AGE_PATTERN);
+    blank_out(text, BARE_AGE_PATTERN);
+    blank_out(text, BIRTH_DATE_LABEL_PATTERN);
 
-    // Tokens are the pieces between the splitter's matches.
-    QStringList tokens;
+    // Tokens are the pieces between the splitter's matches, with their places.
+    struct Token {
+        QString text;
+        qsizetype start;
+    };
+    std::vector<Token> tokens;
     qsizetype begin = 0;
     auto take = [&](qsizetype end) {
         if (end > begin) {
             if (is_cut_from_longer_word(text, begin, end)) {
                 return false;
             }
-            tokens.append(text.sliced(begin, end - begin));
+            tokens.push_back({text.sliced(begin, end - begin), begin});
         }
         return true;
     };
@@ -212,34 +301,109 @@ std::optional<QString> fallback_name(const QString& cleaned, const std::optional
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         if (!take(m.capturedStart(0))) {
-            return std::nullopt;
+            return {};
         }
         begin = m.capturedEnd(0);
     }
-    if (!take(text.size())) {
-        return std::nullopt;
-    }
-    if (tokens.isEmpty()) {
-        return std::nullopt;
+    if (!take(text.size()) || tokens.empty()) {
+        return {};
     }
 
-    if (is_title_word(tokens.first())) {
-        tokens.removeFirst();
+    if (is_title_word(tokens.front().text)) {
+        tokens.erase(tokens.begin());
     }
     QStringList kept;
-    for (const QString& token : tokens) {
-        if (_looks_like_name(token) && !in_table(NAME_NOISE_WORDS, token.toLower())) {
-            kept.append(token);
+    qsizetype start = 0;
+    qsizetype last = 0;
+    qsizetype end = 0;
+    for (const Token& token : tokens) {
+        if (is_name_stop_word(token.text)) {
+            break;
+        }
+        if (_looks_like_name(token.text) && !in_table(NAME_NOISE_WORDS, token.text.toLower())) {
+            if (kept.isEmpty()) {
+                start = token.start;
+            }
+            last = token.start;
+            end = token.start + token.text.size();
+            kept.append(token.text);
         }
     }
-    if (kept.isEmpty() || kept.size() > 5) {
-        return std::nullopt;
+    // One word alone is at most half a name ("Clinical", "Smith").
+    if (kept.size() < 2 || kept.size() > 5) {
+        return {};
+    }
+    // Words on both sides of a date are two things, not one name ("Appointments 01/12/2026 |
+    // Noah Tester").
+    if (std::any_of(dates.begin(), dates.end(),
+                    [&](qsizetype at) { return at > start && at < last; })) {
+        return {};
     }
     QString candidate = _title_case_name(kept);
     if (in_table(_TITLE_BLACKLIST, candidate.toLower())) {
-        return std::nullopt;
+        return {};
     }
-    return candidate;
+    return {candidate, start, end};
+}
+
+// The title cut at its last white space within MAX_TITLE_CHARS characters.
+QString bounded(const QString& title) {
+    if (title.size() <= MAX_TITLE_CHARS) {
+        return title;
+    }
+    for (qsizetype i = MAX_TITLE_CHARS; i > 0; --i) {
+        if (is_white(title.at(i).unicode())) {
+            return title.first(i);
+        }
+    }
+    return QString();
+}
+
+// The words just before a date that say whose date it is or what it is: the text back to the
+// start of the name, at most this many characters.
+constexpr qsizetype DATE_CONTEXT_CHARS = 24;
+
+// Whether a birth-date label ends right before `at` (its ":" and blanks included).
+bool labelled(const QString& cleaned, qsizetype at) {
+    QRegularExpressionMatchIterator it = BIRTH_DATE_LABEL_PATTERN.globalMatch(cleaned);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedEnd(0) == at) {
+            return true;
+        }
+        if (m.capturedStart(0) >= at) {
+            break;
+        }
+    }
+    return false;
+}
+
+// The date of birth of the title: the first date that stands alone, after the start of the
+// name or behind a birth-date label. It is kept as written when nothing just before it names
+// another person or another date and it can be a date of birth on `today`.
+std::optional<QString> title_date(const QString& cleaned, qsizetype name_start,
+                                  const QDate& today) {
+    QRegularExpressionMatchIterator it = DOB_PATTERN.globalMatch(cleaned);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const qsizetype at = m.capturedStart(1);
+        if (is_cut_from_longer_run(cleaned, at, m.capturedEnd(1))) {
+            continue;
+        }
+        const bool has_label = labelled(cleaned, at);
+        if (name_start >= 0 && at < name_start && !has_label) {
+            continue;
+        }
+        const qsizetype from =
+            std::max(at - DATE_CONTEXT_CHARS, name_start >= 0 && name_start < at ? name_start : 0);
+        const QStringView context = QStringView(cleaned).sliced(from, at - from);
+        if (names_other_person(context) || names_other_date(context) ||
+            !read_birth_date(m.captured(1), today)) {
+            return std::nullopt;
+        }
+        return m.captured(1);
+    }
+    return std::nullopt;
 }
 
 // Capitalises a part made only of letters (with any combining marks on them).
@@ -380,25 +544,71 @@ QString _strip_app_chrome(const QString& title) {
     return stripped(text, QLatin1String(" -:|"));
 }
 
-PatientPair parse_window_title(const std::optional<QString>& title) {
+bool is_name_stop_word(QStringView word) {
+    // A possessive ("Mother's") is never part of a name.
+    return in_table(NAME_STOP_WORDS, word.toString().toLower()) ||
+           word.endsWith(QLatin1String("'s"), Qt::CaseInsensitive) ||
+           word.endsWith(QStringLiteral("\u2019s"), Qt::CaseInsensitive);
+}
+
+QStringList words_before_stop_word(const QStringList& words) {
+    QStringList out;
+    for (const QString& word : words) {
+        if (is_name_stop_word(word)) {
+            break;
+        }
+        out.append(word);
+    }
+    return out;
+}
+
+PatientPair parse_window_title(const std::optional<QString>& title, const QDate& today) {
     if (!title || title->isEmpty()) {
         return {};
     }
-    const QString cleaned = _strip_app_chrome(folded_white(without_lone_surrogates(*title)));
-
-    PatientPair result;
-    const QRegularExpressionMatch date = DOB_PATTERN.match(cleaned);
-    if (date.hasMatch()) {
-        result.dob = date.captured(1);
-    }
+    const QString read = bounded(*title);
+    const QString cleaned = _strip_app_chrome(folded_white(without_lone_surrogates(read)));
 
     // The all-capitals form is searched over the whole title before the mixed one. A comma
     // form that is found but cannot be read whole gives no name rather than a guess.
+    PatientPair result;
+    qsizetype name_start = -1; // none
+    qsizetype name_end = 0;
     CommaForm form = caps_form(cleaned);
     if (!form.found) {
         form = mixed_form(cleaned);
     }
-    result.name = form.found ? form.name : fallback_name(cleaned, result.dob);
+    if (form.found) {
+        result.name = form.name;
+        if (form.name) {
+            name_start = form.start;
+            name_end = form.end;
+        }
+    } else {
+        std::vector<qsizetype> dates;
+        QRegularExpressionMatchIterator it = DOB_PATTERN.globalMatch(cleaned);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            if (!is_cut_from_longer_run(cleaned, m.capturedStart(1), m.capturedEnd(1))) {
+                dates.push_back(m.capturedStart(1));
+            }
+        }
+        const FallbackName fallback = fallback_name(cleaned, dates);
+        result.name = fallback.name;
+        if (fallback.name) {
+            name_start = fallback.start;
+            name_end = fallback.end;
+        }
+    }
+    // A name with nothing but punctuation after it up to where a huge title was cut may go on
+    // past the cut.
+    if (read.size() < title->size() && name_start >= 0 &&
+        std::none_of(cleaned.begin() + name_end, cleaned.end(),
+                     [](QChar c) { return c.isLetterOrNumber(); })) {
+        result.name.reset();
+        name_start = -1;
+    }
+    result.dob = title_date(cleaned, name_start, today);
     return result;
 }
 

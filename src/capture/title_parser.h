@@ -4,6 +4,7 @@
 // Pure text processing: no window, file or global state is touched, and every function
 // may run on any thread (the compiled patterns are constant after start-up).
 
+#include <QDate>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -98,12 +99,43 @@ inline constexpr std::array<std::string_view, 23> _TITLE_BLACKLIST = {
     "zedmed office",
 };
 
+// Words that stand before a surname as part of it ("DE LA CRUZ", "Da Silva", "ST JOHN"),
+// lower case.
+inline constexpr std::array<std::string_view, 31> NAME_PARTICLES = {
+    "al",  "bin", "binti", "da",  "dal",  "das", "de",  "degli", "dei", "del", "della",
+    "den", "der", "des",   "di",  "do",   "dos", "du",  "el",    "la",  "le",  "lo",
+    "st",  "st.", "saint", "ste", "ste.", "ten", "ter", "van",   "von",
+};
+
+// Words that follow a name without being part of it (a sex, an age marker, the start of an
+// identifier, another person): they end the given names, and what comes after them is not
+// read (lower case).
+inline constexpr std::array<std::string_view, 24> NAME_STOP_WORDS = {
+    "carer", "chart", "dva",      "father", "female", "gender", "guardian", "id",
+    "ihi",   "male",  "medicare", "mother", "mrn",    "nhi",    "nok",      "partner",
+    "ref",   "sex",   "spouse",   "ur",     "urn",    "yo",     "yof",      "yom",
+};
+
+// True when the word, in any case, is one of NAME_STOP_WORDS or a possessive ("Mother's").
+bool is_name_stop_word(QStringView word);
+
+// The words up to the first stop word.
+QStringList words_before_stop_word(const QStringList& words);
+
+// Titles longer than this are read only up to the last white space within this many
+// characters: no clinical program's title is that long, and a cut at white space never
+// splits a name or a date.
+inline constexpr qsizetype MAX_TITLE_CHARS = 1000;
+
 // The separators that join an application name to the rest of a title, in order.
 inline constexpr std::array<std::string_view, 4> APP_SEPARATORS = {" - ", " -- ", " : ", " | "};
 
 // Turns one window title into a patient pair. Never throws; a title that names no patient
-// gives an absent name. The date is returned exactly as the title writes it.
-PatientPair parse_window_title(const std::optional<QString>& title);
+// gives an absent name. The date is returned exactly as the title writes it, and only when
+// it can be the patient's date of birth on `today`: it stands alone (not cut from a longer
+// run), after the start of the name or behind a birth-date label, with no word of another
+// person or another date just before it.
+PatientPair parse_window_title(const std::optional<QString>& title, const QDate& today);
 
 // The title without the application's own words around the patient. An empty title is
 // returned unchanged.

@@ -24,7 +24,7 @@ bool is_skip_title(const QString& title) {
 
 // Appends the window when its title names a patient. Any failure while asking about the
 // window skips it.
-void consider(platform::DesktopWindows& desktop, platform::WindowHandle window,
+void consider(platform::DesktopWindows& desktop, platform::WindowHandle window, const QDate& today,
               std::vector<WindowCandidate>& candidates) {
     try {
         if (!desktop.is_visible(window)) {
@@ -37,8 +37,8 @@ void consider(platform::DesktopWindows& desktop, platform::WindowHandle window,
         if (!title.contains(QLatin1Char(',')) && !DOB_PATTERN.match(title).hasMatch()) {
             return;
         }
-        if (parse_window_title(title).name) {
-            candidates.push_back({title, window});
+        if (std::optional<QString> name = parse_window_title(title, today).name) {
+            candidates.push_back({title, window, std::move(*name)});
         }
     } catch (const std::exception&) {
         // This window cannot be asked; the search goes on without it.
@@ -48,7 +48,9 @@ void consider(platform::DesktopWindows& desktop, platform::WindowHandle window,
 } // namespace
 
 std::optional<WindowCandidate> find_zedmed_patient_window(const platform::Platform& platform,
-                                                          platform::WindowHandle foreground) {
+                                                          platform::WindowHandle foreground,
+                                                          const QDate& today,
+                                                          platform::WindowHandle set_aside) {
     if (!F12_AVAILABLE || foreground == 0 || !platform.desktop) {
         return std::nullopt;
     }
@@ -66,8 +68,8 @@ std::optional<WindowCandidate> find_zedmed_patient_window(const platform::Platfo
             same_process = desktop.process_id(window) == pid;
         } catch (const std::exception&) {
         }
-        if (same_process) {
-            consider(desktop, window, candidates);
+        if (same_process && window != set_aside) {
+            consider(desktop, window, today, candidates);
         }
     }
     if (!top.error.empty()) {
@@ -77,7 +79,9 @@ std::optional<WindowCandidate> find_zedmed_patient_window(const platform::Platfo
     if (candidates.empty()) {
         const platform::WindowList below = desktop.descendants(foreground);
         for (const platform::WindowHandle window : below.windows) {
-            consider(desktop, window, candidates);
+            if (window != set_aside) {
+                consider(desktop, window, today, candidates);
+            }
         }
         if (!below.error.empty()) {
             diag::line("[Zedmed] EnumChildWindows error: " + below.error);
@@ -88,8 +92,17 @@ std::optional<WindowCandidate> find_zedmed_patient_window(const platform::Platfo
         diag::line("[Zedmed] No patient window found in Zedmed process");
         return std::nullopt;
     }
-    diag::line(QStringLiteral("[Zedmed] Patient window found: '") + candidates.front().title +
-               QLatin1Char('\''));
+    // Windows that name different patients leave the choice to the user.
+    for (const WindowCandidate& other : candidates) {
+        if (other.name.compare(candidates.front().name, Qt::CaseInsensitive) != 0) {
+            diag::line(QStringLiteral("[Zedmed] Patient windows name different patients: ") +
+                       diag::quoted(candidates.front().title) + QStringLiteral(" and ") +
+                       diag::quoted(other.title) + QStringLiteral("; none taken"));
+            return std::nullopt;
+        }
+    }
+    diag::line(QStringLiteral("[Zedmed] Patient window found: ") +
+               diag::quoted(candidates.front().title));
     return candidates.front();
 }
 

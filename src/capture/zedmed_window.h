@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 
+#include <QDate>
 #include <QString>
 
 #include <array>
@@ -24,16 +25,20 @@ inline constexpr std::array<std::string_view, 16> _ZEDMED_SKIP_TITLES = {
     "zedmed office",
 };
 
-// A window and its title (trimmed).
+// A window, its title (trimmed) and the name the title gives.
 struct WindowCandidate {
     QString title;
     platform::WindowHandle handle = 0;
+    QString name;
 };
 
 // The first window, in the order of enumeration, whose title names a patient; absent when
-// none does, when the Win32 window functions are missing or there is no foreground window.
+// none does, when two of them name different patients, when the Win32 window functions are
+// missing or there is no foreground window. The window `set_aside` is never a candidate.
 // Writes "[Zedmed]" lines.
 std::optional<WindowCandidate> find_zedmed_patient_window(const platform::Platform& platform,
-                                                          platform::WindowHandle foreground);
+                                                          platform::WindowHandle foreground,
+                                                          const QDate& today,
+                                                          platform::WindowHandle set_aside = 0);
 
 } // namespace tw::capture

@@ -178,15 +178,42 @@ void App::_restart_f12() {
 }
 
 void App::_on_f12(const QString& title, platform::WindowHandle hwnd) {
+    if (f12_pending_.exchange(true)) {
+        return; // the same key still held, or pressed again before its capture ran
+    }
+    // Read with the title and window of this press, so that a capture that waits behind a
+    // print cannot pair them with a record opened since.
+    std::optional<capture::BpCurrentPatient> registry =
+        capture::read_registry_at_press(*platform_.registry);
     // Queued, so presses run in order, each when the GUI thread is next in an event loop.
     QMetaObject::invokeMethod(
-        f12_receiver_.get(), [this, title, hwnd] { _handle_f12_title(title, hwnd); },
+        f12_receiver_.get(),
+        [this, title, hwnd, registry = std::move(registry)] {
+            _handle_f12_title(title, hwnd, registry);
+        },
         Qt::QueuedConnection);
 }
 
-void App::_handle_f12_title(const QString& title, platform::WindowHandle hwnd) {
+void App::_handle_f12_title(const QString& title, platform::WindowHandle hwnd,
+                            const std::optional<capture::BpCurrentPatient>& registry_at_press) {
+    struct PressDone {
+        std::atomic<bool>& pending;
+        ~PressDone() { pending = false; }
+    } done{f12_pending_};
+    std::erase_if(popups_, [](const QuickDOBPopup& p) { return !p.is_open(); });
     try {
-        const capture::CaptureResult found = capture::run_capture_chain(platform_, title, hwnd);
+        if (_is_own_window(hwnd)) {
+            diag::line("[F12] A Tagwright window is in front: nothing captured");
+            _bring_forward();
+            return;
+        }
+        const platform::LocalTime now = platform_.clock->local_now();
+        const QString at = QStringLiteral("%1:%2:%3")
+                               .arg(now.hour, 2, 10, QLatin1Char('0'))
+                               .arg(now.minute, 2, 10, QLatin1Char('0'))
+                               .arg(now.second, 2, 10, QLatin1Char('0'));
+        const capture::CaptureResult found =
+            capture::run_capture_chain(platform_, title, hwnd, registry_at_press);
         QuickDOBPopup popup = _open_quick_popup(found.name.value_or(QString()), found.title);
         if (found.dob) {
             try {
@@ -195,10 +222,45 @@ void App::_handle_f12_title(const QString& title, platform::WindowHandle hwnd) {
                 // The date field stays empty; the user types the date.
             }
         }
+        popup.show_capture(found, at);
+        for (QuickDOBPopup& older : popups_) {
+            older.mark_older();
+        }
+        popups_.push_back(popup);
     } catch (...) {
         // This capture ends here; the program and the listener go on.
         diag::line(QStringLiteral("[F12] capture failed: ") + current_error_text());
     }
+}
+
+bool App::_is_own_window(platform::WindowHandle hwnd) const {
+    if (hwnd == 0) {
+        return false;
+    }
+    // The main window and every window opened over it (popups, Settings, the audit viewer,
+    // message boxes). Only windows that exist on screen have an id; none is created here.
+    if (platform::WindowHandle(root->internalWinId()) == hwnd) {
+        return true;
+    }
+    for (const QWidget* child : root->findChildren<QWidget*>()) {
+        if (child->isWindow() && platform::WindowHandle(child->internalWinId()) == hwnd) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void App::_bring_forward() {
+    for (auto it = popups_.rbegin(); it != popups_.rend(); ++it) {
+        if (it->is_open()) {
+            it->win->raise();
+            it->win->activateWindow();
+            return;
+        }
+    }
+    root->raise();
+    root->activateWindow();
+    name_var->setFocus();
 }
 
 void App::_on_close() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/bp_registry.h"
 #include "platform/platform.h"
 #include "shell/label_preview.h"
 #include "shell/print_job.h"
@@ -9,8 +10,11 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QFrame;
 class QObject;
@@ -84,11 +88,16 @@ public:
     void _start_f12();
     // Stops the listener in f12 and starts one for the hotkey setting now.
     void _restart_f12();
-    // The listener's callback, on the listener thread: queues the capture of this press to
-    // the GUI thread and returns at once. Touches no widget and nothing App changes.
+    // The listener's callback, on the listener thread: reads Best Practice's open record for
+    // this press and queues the capture to the GUI thread, returning at once. A press that
+    // comes while an earlier one is still queued or being captured (a held key) is merged
+    // into it. Touches no widget and nothing App changes but the atomic pending flag.
     void _on_f12(const QString& title, platform::WindowHandle hwnd = 0);
-    // One capture, on the GUI thread: the capture chain, then the popup with what it found.
-    void _handle_f12_title(const QString& title, platform::WindowHandle hwnd = 0);
+    // One capture, on the GUI thread: the capture chain, then the popup with what it found;
+    // popups of earlier captures still open are marked older. A press over one of Tagwright's
+    // own windows captures nothing and brings the newest popup (or the main form) forward.
+    void _handle_f12_title(const QString& title, platform::WindowHandle hwnd = 0,
+                           const std::optional<capture::BpCurrentPatient>& registry_at_press = {});
     // The main window's close request: stops the listener, then closes every window.
     void _on_close();
 
@@ -99,6 +108,10 @@ public:
 
 private:
     void _build_ui();
+    // Whether the window is one of Tagwright's own: the main window or one opened over it.
+    bool _is_own_window(platform::WindowHandle hwnd) const;
+    // Raises the newest open popup, or the main window with the focus in its name field.
+    void _bring_forward();
     QString _ready_detail() const;
     void _report_failure(const QString& name, const QString& dob, const QString& source,
                          const QString& short_error, const QStringList& port_trace);
@@ -108,6 +121,10 @@ private:
     // changed, so the listener thread may read it. Destroyed with App, which drops presses
     // still queued.
     std::unique_ptr<QObject> f12_receiver_;
+    // A press is queued or being captured; later presses until it is done are merged into it.
+    std::atomic<bool> f12_pending_{false};
+    // The quick-label popups opened by captures, oldest first (closed ones are dropped).
+    std::vector<QuickDOBPopup> popups_;
 };
 
 } // namespace tw

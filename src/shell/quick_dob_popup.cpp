@@ -34,15 +34,15 @@ constexpr int HEIGHT = 480;
 constexpr int PREVIEW_WIDTH = 48 * 8 + 2 + 20;
 constexpr int TITLE_CHARS = 80;
 
-// The popup's window: Esc anywhere in it closes it. Keys the fields and buttons leave
-// unhandled (Esc among them) come up to the window.
+// The popup's window: Esc anywhere in it closes it, with or without a modifier held. Keys the
+// fields and buttons leave unhandled (Esc among them) come up to the window.
 class PopupWindow : public QWidget {
 public:
     using QWidget::QWidget;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (event->key() == Qt::Key_Escape) {
             close();
             return;
         }
@@ -57,6 +57,42 @@ void centre_on_screen(QWidget* win) {
         win->move(int(std::floor((size.width() - win->width()) / 2.0)),
                   int(std::floor((size.height() - win->height()) / 2.0)));
     }
+}
+
+// Properties the window carries for every handle on it.
+const char* const OLDER = "tw_older";
+const char* const CAPTURED_AT = "tw_captured_at";
+const char* const FIELD_STYLE = "tw_field_style";
+
+// A field's background: its own, or the pale amber of a value read by OCR.
+void set_read_by_ocr(QLineEdit* field, bool ocr) {
+    if (!field->property(FIELD_STYLE).isValid()) {
+        field->setProperty(FIELD_STYLE, field->styleSheet());
+    }
+    QString sheet = field->property(FIELD_STYLE).toString();
+    if (ocr) {
+        sheet.replace(QStringLiteral("background: #ffffff;"),
+                      QStringLiteral("background: %1;").arg(style::OCR_FIELD_BG));
+    }
+    field->setStyleSheet(sheet);
+}
+
+QLabel* make_source_label(QWidget* parent) {
+    auto* label =
+        make_label(QString(), ui_font(8),
+                   QStringLiteral("color: %1; background: #ffffff;").arg(style::SOURCE_FG), parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->hide();
+    return label;
+}
+
+QLabel* make_alert_label(const QString& sheet, QWidget* parent) {
+    auto* label = make_label(QString(), ui_font(9, true), sheet, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->hide();
+    return label;
 }
 
 } // namespace
@@ -101,6 +137,11 @@ QuickDOBPopup::QuickDOBPopup(QWidget* parent, const QString& name, const QString
                                                     "padding-top: 8px; padding-bottom: 8px;"),
                                      header));
     header_row->addStretch(1);
+    captured_at_label = make_label(QString(), ui_font(9),
+                                   QStringLiteral("color: white; background: #0b5ed7;"), header);
+    captured_at_label->setObjectName(QStringLiteral("captured_at"));
+    header_row->addWidget(captured_at_label);
+    header_row->addSpacing(12);
     outer->addWidget(header);
 
     // Body.
@@ -115,6 +156,18 @@ QuickDOBPopup::QuickDOBPopup(QWidget* parent, const QString& name, const QString
     auto add_left = [&](QWidget* w) {
         column->addWidget(w, 0, Qt::AlignLeft);
     };
+
+    older_label = make_alert_label(QStringLiteral("color: %1; background: %2; padding: 6px 8px;")
+                                       .arg(style::ALERT_FG, style::ALERT_BG),
+                                   body);
+    older_label->setObjectName(QStringLiteral("older_capture"));
+    column->addWidget(older_label);
+    conflict_label =
+        make_alert_label(QStringLiteral("color: %1; background: #ffffff; padding-bottom: 6px;")
+                             .arg(style::CONFLICT_FG),
+                         body);
+    conflict_label->setObjectName(QStringLiteral("capture_conflict"));
+    column->addWidget(conflict_label);
 
     add_left(make_label(QStringLiteral("Captured from:"), ui_font(8),
                         QStringLiteral("color: #888888; background: #ffffff;"), body));
@@ -135,6 +188,9 @@ QuickDOBPopup::QuickDOBPopup(QWidget* parent, const QString& name, const QString
     name_var = make_field(13, 36, 5, body);
     name_var->setText(name);
     column->addWidget(name_var);
+    name_from_label = make_source_label(body);
+    name_from_label->setObjectName(QStringLiteral("name_from"));
+    column->addWidget(name_from_label);
     column->addSpacing(12);
 
     add_left(
@@ -143,6 +199,9 @@ QuickDOBPopup::QuickDOBPopup(QWidget* parent, const QString& name, const QString
     dob_var = make_field(13, 18, 5, body);
     dob_var->setFixedWidth(dob_var->minimumWidth());
     add_left(dob_var);
+    dob_from_label = make_source_label(body);
+    dob_from_label->setObjectName(QStringLiteral("dob_from"));
+    column->addWidget(dob_from_label);
     column->addSpacing(12);
 
     add_left(make_label(QStringLiteral("Notes (optional - prints on label):"), ui_font(10, true),
@@ -201,7 +260,22 @@ QuickDOBPopup::QuickDOBPopup(QWidget* parent, const QString& name, const QString
     QObject::connect(print, &QPushButton::clicked, win, [self] { self->_do_print(); });
     QObject::connect(cancel, &QPushButton::clicked, win, [self] { self->close(); });
     for (QLineEdit* field : {name_var.data(), dob_var.data(), notes_var.data()}) {
-        QObject::connect(field, &QLineEdit::returnPressed, win, [self] { self->_do_print(); });
+        // Enter prints only in the newest capture's popup.
+        QObject::connect(field, &QLineEdit::returnPressed, win, [self] {
+            if (!self->is_older()) {
+                self->_do_print();
+            }
+        });
+    }
+    // A value the user edits is the user's: "typed", and no longer marked as read by OCR.
+    const std::pair<QLineEdit*, QLabel*> typed[] = {{name_var, name_from_label},
+                                                    {dob_var, dob_from_label}};
+    for (const auto& [field, label] : typed) {
+        QObject::connect(field, &QLineEdit::textEdited, win, [field = field, label = label] {
+            set_read_by_ocr(field, false);
+            label->setText(QStringLiteral("typed"));
+            label->show();
+        });
     }
 
     // Centred on the screen once the layout has settled (without running the event loop,
@@ -248,6 +322,79 @@ void QuickDOBPopup::show_preview(PreviewRenderer render) {
     preview_area->show();
     win->resize(WIDTH + PREVIEW_WIDTH, HEIGHT);
     centre_on_screen(win);
+}
+
+QString QuickDOBPopup::source_line(capture::Source source, const QString& window_title) {
+    using capture::Source;
+    switch (source) {
+    case Source::None:
+        break;
+    case Source::WindowTitle:
+        return QStringLiteral("from the window title");
+    case Source::BestPractice:
+        return QStringLiteral("from Best Practice's open record");
+    case Source::PatientWindow:
+        return QStringLiteral("from the patient window '") +
+               text::first_chars(window_title, TITLE_CHARS) + QLatin1Char('\'');
+    case Source::WindowFields:
+        return QStringLiteral("from the window's fields");
+    case Source::Ocr:
+        return QStringLiteral("read from the screen (OCR): check every letter and digit");
+    }
+    return QString();
+}
+
+QString QuickDOBPopup::conflict_line(const capture::NameConflict& conflict) {
+    auto place = [](capture::Source source, const QString& name) {
+        switch (source) {
+        case capture::Source::BestPractice:
+            return QStringLiteral("Best Practice has %1 open").arg(name);
+        case capture::Source::WindowTitle:
+            return QStringLiteral("the window in front shows %1").arg(name);
+        default:
+            return QStringLiteral("%1 (%2)").arg(name, source_line(source, QString()));
+        }
+    };
+    QString line = place(conflict.kept_from, conflict.kept) + QStringLiteral("; ") +
+                   place(conflict.set_aside_from, conflict.set_aside) +
+                   QStringLiteral(". Check the patient.");
+    line[0] = line[0].toUpper();
+    return line;
+}
+
+void QuickDOBPopup::show_capture(const capture::CaptureResult& found, const QString& at) {
+    if (!win) {
+        return;
+    }
+    win->setProperty(CAPTURED_AT, at);
+    captured_at_label->setText(QStringLiteral("Captured %1").arg(at));
+    const std::pair<QLabel*, capture::Source> lines[] = {{name_from_label, found.name_from},
+                                                         {dob_from_label, found.dob_from}};
+    for (const auto& [label, source] : lines) {
+        label->setText(source_line(source, found.title));
+        label->setVisible(!label->text().isEmpty());
+    }
+    set_read_by_ocr(name_var, found.name_from == capture::Source::Ocr);
+    set_read_by_ocr(dob_var, found.dob_from == capture::Source::Ocr);
+    if (found.conflict) {
+        conflict_label->setText(conflict_line(*found.conflict));
+        conflict_label->show();
+    }
+}
+
+void QuickDOBPopup::mark_older() {
+    if (!win || is_older()) {
+        return;
+    }
+    win->setProperty(OLDER, true);
+    older_label->setText(
+        QStringLiteral("Older capture (%1): a newer one is open. Check the patient.")
+            .arg(win->property(CAPTURED_AT).toString()));
+    older_label->show();
+}
+
+bool QuickDOBPopup::is_older() const {
+    return win && win->property(OLDER).toBool();
 }
 
 void QuickDOBPopup::close() {

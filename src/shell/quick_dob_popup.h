@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/capture_chain.h"
 #include "platform/platform.h"
 #include "shell/label_preview.h"
 
@@ -45,6 +46,21 @@ public:
     // Shows the label as it will print beside the fields, following them as they change; the
     // popup widens to make room and is centred again.
     void show_preview(PreviewRenderer render);
+    // Shows where the captured name and date came from (a line under each field, "typed" once
+    // the user edits it), a value read by OCR on a pale amber field until edited, the conflict
+    // the capture settled, and the capture time `at` (hh:mm:ss) in the header.
+    void show_capture(const capture::CaptureResult& found, const QString& at);
+    // A newer capture is open: a red banner says so, and Enter no longer prints here (Print
+    // still does, Esc still closes).
+    void mark_older();
+    bool is_older() const;
+    bool is_open() const { return !win.isNull(); }
+
+    // The line under a field for a value from `source` ("typed" for an edited one).
+    static QString source_line(capture::Source source, const QString& window_title);
+    // The conflict line: "Best Practice has Kate Example open; the window in front shows Noah
+    // Tester. Check the patient."
+    static QString conflict_line(const capture::NameConflict& conflict);
     // The print action: checks the fields, then closes the popup and calls on_print.
     void _do_print();
     // Closes the popup without printing.
@@ -63,6 +79,11 @@ public:
     QPointer<QLabel> busy_line; // shown when a Print finds the printer busy
 
     static const QString BUSY_TEXT;
+    QPointer<QLabel> name_from_label;
+    QPointer<QLabel> dob_from_label;
+    QPointer<QLabel> conflict_label;
+    QPointer<QLabel> older_label;
+    QPointer<QLabel> captured_at_label;
 
 private:
     std::shared_ptr<platform::Dialogs> dialogs_;

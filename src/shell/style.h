@@ -39,6 +39,14 @@ inline const QString PRINTED_BG = QStringLiteral("#eafaf1");
 inline const QString FAILED_FG = QStringLiteral("#c0392b");
 inline const QString FAILED_BG = QStringLiteral("#fdedec");
 
+// The quick-label popup's cues: where each value came from, a value read by OCR, a conflict
+// and an older capture.
+inline const QString SOURCE_FG = QStringLiteral("#666666");
+inline const QString OCR_FIELD_BG = QStringLiteral("#fff3cd");
+inline const QString ALERT_FG = QStringLiteral("#ffffff");
+inline const QString ALERT_BG = FAILED_FG;
+inline const QString CONFLICT_FG = FAILED_FG;
+
 // The UI font at `points`.
 inline QFont ui_font(int points, bool bold = false) {
     QFont f(UI_FONT, points);

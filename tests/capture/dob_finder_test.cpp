@@ -40,10 +40,13 @@ std::ostream& operator<<(std::ostream& os, const ListCase& c) {
     return os << c.what;
 }
 
+// The day the dates are judged on.
+const QDate TODAY(2026, 12, 15);
+
 class FindDobInTextList : public ::testing::TestWithParam<ListCase> {};
 
 TEST_P(FindDobInTextList, PicksTheDateBesideTheLabel) {
-    EXPECT_EQ(shown(find_dob_in_text_list(GetParam().texts)), shown(GetParam().dob));
+    EXPECT_EQ(shown(find_dob_in_text_list(GetParam().texts, TODAY)), shown(GetParam().dob));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,10 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "15/06/1975"},
         ListCase{"label only, date three ahead, blanks as separators",
                  list_of({u"Date of Birth:", u"Sample", u"Olivia", u"12 3 1980"}), "12/03/1980"},
-        ListCase{"the nearest date forward, whatever it is",
-                 list_of({u"DOB", u"Visit 01/02/2024", u"x", u"12/03/1980"}), "01/02/2024"},
-        ListCase{"accelerators cleaned, a two-digit year below 30",
-                 list_of({u"Fa&ct Sheets", u"R&&D", u"DOB:", u"3.4.29"}), "03/04/2029"},
+        ListCase{"a neighbour with a date among other words ends the search that way",
+                 list_of({u"DOB", u"Visit 01/02/2024", u"x", u"12/03/1980"}), nullptr},
+        ListCase{"accelerators cleaned, a two-digit year not in the future",
+                 list_of({u"Fa&ct Sheets", u"R&&D", u"DOB:", u"3.4.29"}), "03/04/1929"},
         // Reach.
         ListCase{"five ahead is in reach", list_of({u"DOB", u"a", u"b", u"c", u"d", u"12/03/1980"}),
                  "12/03/1980"},
@@ -94,7 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"a digit run past four year digits is no date", list_of({u"DOB", u"12/03/19801"}),
                  nullptr},
         ListCase{"thirty is in the 1900s", list_of({u"DOB 1/2/30"}), "01/02/1930"},
-        ListCase{"twenty-nine is in the 2000s", list_of({u"DOB 1/2/29"}), "01/02/2029"},
+        ListCase{"twenty-nine is in the future in the 2000s", list_of({u"DOB 1/2/29"}),
+                 "01/02/1929"},
+        ListCase{"this year's past date", list_of({u"DOB 1/2/26"}), "01/02/2026"},
         ListCase{"a date without a label is not taken", list_of({u"12/03/1980", u"Age 45"}),
                  nullptr},
         // The first label entry with a date in reach decides.
@@ -105,6 +110,34 @@ INSTANTIATE_TEST_SUITE_P(
                  list_of({u"DOB", u"a", u"b", u"c", u"d", u"e", u"f", u"Born", u"02/02/2002"}),
                  "02/02/2002"},
         ListCase{"empty list", QStringList(), nullptr}));
+
+// Only the patient's date of birth is taken.
+INSTANTIATE_TEST_SUITE_P(
+    BirthDates, FindDobInTextList,
+    ::testing::Values(
+        ListCase{"another date beside the label", list_of({u"DOB", u"Last seen 02/03/2024"}),
+                 nullptr},
+        ListCase{"a text of another date ends the search that way",
+                 list_of({u"DOB", u"Next appt", u"3/4/25"}), nullptr},
+        ListCase{"another date behind, the birth date ahead",
+                 list_of({u"Next appt 3/4/25", u"DOB", u"12/03/1980"}), "12/03/1980"},
+        ListCase{"another person's label", list_of({u"Mother's DOB", u"12/03/1960"}), nullptr},
+        ListCase{"another person's label and date in one text",
+                 list_of({u"Mother\u2019s DOB: 12/03/1960"}), nullptr},
+        ListCase{"next of kin", list_of({u"NOK D.O.B.", u"1/2/1950"}), nullptr},
+        ListCase{"a label naming another person is no label",
+                 list_of({u"DOB (partner)", u"12/03/1960"}), nullptr},
+        ListCase{"the patient's label after a partner's",
+                 list_of({u"Partner DOB", u"12/03/1960", u"DOB", u"01/02/1990"}), "01/02/1990"},
+        ListCase{"in the future", list_of({u"DOB", u"16/12/2026"}), nullptr},
+        ListCase{"not a calendar date", list_of({u"DOB: 30/02/1975"}), nullptr},
+        ListCase{"month and day swapped", list_of({u"DOB: 1/13/1980"}), nullptr},
+        ListCase{"more than 130 years ago", list_of({u"DOB", u"01/01/1890"}), nullptr},
+        ListCase{"a label word inside another word", list_of({u"Adobe Reader 12/03/2020"}),
+                 nullptr},
+        ListCase{"a date inside a longer run", list_of({u"DOB", u"1.12/03/1980"}), nullptr},
+        ListCase{"a date in a label's text after another date",
+                 list_of({u"DOB: last seen 02/03/2024"}), nullptr}));
 
 struct DateCase {
     const char16_t* raw;
@@ -118,24 +151,20 @@ std::ostream& operator<<(std::ostream& os, const DateCase& c) {
 class NormaliseDate : public ::testing::TestWithParam<DateCase> {};
 
 TEST_P(NormaliseDate, WritesDdMmYyyy) {
-    EXPECT_EQ(shown(_normalise_date(QString::fromUtf16(GetParam().raw))),
+    EXPECT_EQ(shown(_normalise_date(QString::fromUtf16(GetParam().raw), TODAY)),
               shown(GetParam().normalised));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Dates, NormaliseDate,
     ::testing::Values(DateCase{u"12/03/1980", "12/03/1980"}, DateCase{u"5-7-82", "05/07/1982"},
-                      DateCase{u"3.4.29", "03/04/2029"}, DateCase{u"1/2/30", "01/02/1930"},
+                      DateCase{u"3.4.29", "03/04/1929"}, DateCase{u"1/2/30", "01/02/1930"},
                       DateCase{u"1/2/00", "01/02/2000"}, DateCase{u"12 3 1980", "12/03/1980"},
-                      DateCase{u" 1 / 2 -. 80 ", "01/02/1980"},
-                      // No range checks; a three-digit year stays.
-                      DateCase{u"31/02/1980", "31/02/1980"}, DateCase{u"1/13/80", "01/13/1980"},
-                      DateCase{u"1/2/345", "01/02/345"},
-                      // Not three parts: the trimmed text.
-                      DateCase{u" 12/03 ", "12/03"}, DateCase{u"1/2/3/4", "1/2/3/4"},
-                      DateCase{u"", nullptr}, DateCase{u"   ", nullptr},
-                      // Digits of other scripts are digits to the patterns.
-                      DateCase{u"\u0661/\u0662/\u0663\u0660", "0\u0661/0\u0662/19\u0663\u0660"}));
+                      // Only dates of birth: none of these is one.
+                      DateCase{u"31/02/1980", nullptr}, DateCase{u"1/13/80", nullptr},
+                      DateCase{u"1/2/345", nullptr}, DateCase{u" 12/03 ", nullptr},
+                      DateCase{u"1/2/3/4", nullptr}, DateCase{u"", nullptr},
+                      DateCase{u"   ", nullptr}, DateCase{u"\u0661/\u0662/\u0663\u0660", nullptr}));
 
 class ScrapeDob : public ::testing::Test {
 protected:
@@ -163,7 +192,7 @@ using Lines = std::vector<std::string>;
 
 TEST_F(ScrapeDob, NoWindowGivesNothingAndWritesNothing) {
     fakes::DiagCapture diag;
-    EXPECT_FALSE(scrape_dob_from_window(fakes_.platform(), 0));
+    EXPECT_FALSE(scrape_dob_from_window(fakes_.platform(), 0, TODAY));
     EXPECT_TRUE(diag.lines.empty());
     EXPECT_TRUE(fakes_.desktop->texts_asked.empty());
     EXPECT_TRUE(fakes_.automation->asked.empty());
@@ -173,7 +202,8 @@ TEST_F(ScrapeDob, Win32TextsFirstAndUiAutomationNotAsked) {
     set_child_texts({"Sample, Olivia", "D.&O.B.", "12/03/1980"});
     set_uia({platform::AutomationTexts::Outcome::Ok, {"DOB", "01/01/2001"}, {}});
     fakes::DiagCapture diag;
-    EXPECT_EQ(shown(scrape_dob_from_window(fakes_.platform(), window_)), shown("12/03/1980"));
+    EXPECT_EQ(shown(scrape_dob_from_window(fakes_.platform(), window_, TODAY)),
+              shown("12/03/1980"));
     EXPECT_EQ(diag.lines, (Lines{"[DOB scrape] Found 3 child-window text entries",
                                  "   > Sample, Olivia", "   > D.&O.B.", "   > 12/03/1980",
                                  "[DOB scrape] Got DOB from EnumChildWindows: 12/03/1980"}));
@@ -183,7 +213,8 @@ TEST_F(ScrapeDob, Win32TextsFirstAndUiAutomationNotAsked) {
 TEST_F(ScrapeDob, NoChildWindowsFallsToUiAutomation) {
     set_uia({platform::AutomationTexts::Outcome::Ok, {"Date of Birth", "  5/6/90 "}, {}});
     fakes::DiagCapture diag;
-    EXPECT_EQ(shown(scrape_dob_from_window(fakes_.platform(), window_)), shown("05/06/1990"));
+    EXPECT_EQ(shown(scrape_dob_from_window(fakes_.platform(), window_, TODAY)),
+              shown("05/06/1990"));
     EXPECT_EQ(diag.lines, (Lines{"[DOB scrape] Found 0 child-window text entries",
                                  "[DOB scrape] UIA returned 2 text entries", "   > Date of Birth",
                                  "   > 5/6/90", "[DOB scrape] Got DOB from UIA: 05/06/1990"}));
@@ -194,7 +225,7 @@ TEST_F(ScrapeDob, NeitherSourceHasADate) {
     set_child_texts({"OK", "Cancel"});
     set_uia({platform::AutomationTexts::Outcome::Ok, {"12/03/1980"}, {}});
     fakes::DiagCapture diag;
-    EXPECT_FALSE(scrape_dob_from_window(fakes_.platform(), window_));
+    EXPECT_FALSE(scrape_dob_from_window(fakes_.platform(), window_, TODAY));
     EXPECT_EQ(diag.lines, (Lines{"[DOB scrape] Found 2 child-window text entries", "   > OK",
                                  "   > Cancel", "[DOB scrape] UIA returned 1 text entries",
                                  "   > 12/03/1980", "[DOB scrape] No DOB found on screen"}));
@@ -213,7 +244,7 @@ TEST_F(ScrapeDob, ListingShowsTheFirst25TextsCutTo80Characters) {
     }
     set_child_texts(texts);
     fakes::DiagCapture diag;
-    scrape_dob_from_window(fakes_.platform(), window_);
+    scrape_dob_from_window(fakes_.platform(), window_, TODAY);
 
     ASSERT_GE(diag.lines.size(), 27u);
     EXPECT_EQ(diag.lines[0], "[DOB scrape] Found 30 child-window text entries");
@@ -229,7 +260,8 @@ TEST_F(ScrapeDob, ListingShowsTheFirst25TextsCutTo80Characters) {
 TEST_F(ScrapeDob, FailedEnumerationKeepsWhatCameBefore) {
     set_child_texts({"DOB", "12/03/1980"}, "Access is denied.");
     fakes::DiagCapture diag;
-    EXPECT_EQ(shown(scrape_dob_from_window(fakes_.platform(), window_)), shown("12/03/1980"));
+    EXPECT_EQ(shown(scrape_dob_from_window(fakes_.platform(), window_, TODAY)),
+              shown("12/03/1980"));
     EXPECT_EQ(diag.lines.front(), "[DOB scrape] EnumChildWindows error: Access is denied.");
     EXPECT_EQ(diag.lines[1], "[DOB scrape] Found 2 child-window text entries");
 }
@@ -239,7 +271,8 @@ TEST_F(ScrapeDob, WithoutWin32WindowFunctionsOnlyUiAutomationIsRead) {
     set_child_texts({"DOB", "12/03/1980"});
     set_uia({platform::AutomationTexts::Outcome::Ok, {"DOB", "01/02/2003"}, {}});
     fakes::DiagCapture diag;
-    EXPECT_EQ(shown(scrape_dob_from_window(fakes_.platform(), window_)), shown("01/02/2003"));
+    EXPECT_EQ(shown(scrape_dob_from_window(fakes_.platform(), window_, TODAY)),
+              shown("01/02/2003"));
     EXPECT_TRUE(fakes_.desktop->texts_asked.empty());
     EXPECT_EQ(diag.lines.front(), "[DOB scrape] Found 0 child-window text entries");
 }
@@ -250,7 +283,7 @@ TEST_F(ScrapeDob, UiAutomationFailureIsReportedMissingComponentIsNot) {
              "CoCreateInstance failed"});
     {
         fakes::DiagCapture diag;
-        EXPECT_FALSE(scrape_dob_from_window(fakes_.platform(), window_));
+        EXPECT_FALSE(scrape_dob_from_window(fakes_.platform(), window_, TODAY));
         EXPECT_EQ(diag.lines, (Lines{"[DOB scrape] Found 0 child-window text entries",
                                      "[DOB scrape] UIA error: CoCreateInstance failed",
                                      "[DOB scrape] UIA returned 0 text entries",
@@ -259,7 +292,7 @@ TEST_F(ScrapeDob, UiAutomationFailureIsReportedMissingComponentIsNot) {
     set_uia({platform::AutomationTexts::Outcome::ComponentMissing, {}, {}});
     {
         fakes::DiagCapture diag;
-        EXPECT_FALSE(scrape_dob_from_window(fakes_.platform(), window_));
+        EXPECT_FALSE(scrape_dob_from_window(fakes_.platform(), window_, TODAY));
         EXPECT_EQ(diag.lines, (Lines{"[DOB scrape] Found 0 child-window text entries",
                                      "[DOB scrape] UIA returned 0 text entries",
                                      "[DOB scrape] No DOB found on screen"}));

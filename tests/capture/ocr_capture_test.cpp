@@ -36,11 +36,14 @@ std::ostream& operator<<(std::ostream& os, const OcrTextCase& c) {
     return os << c.what;
 }
 
+// The day the dates are judged on.
+const QDate TODAY(2026, 12, 15);
+
 class ParseZedmedOcrText : public ::testing::TestWithParam<OcrTextCase> {};
 
 TEST_P(ParseZedmedOcrText, GivesNameAndDate) {
     const OcrTextCase& c = GetParam();
-    const OcrPatient p = parse_zedmed_ocr_text(QString::fromUtf16(c.text));
+    const OcrPatient p = parse_zedmed_ocr_text(QString::fromUtf16(c.text), TODAY);
     EXPECT_EQ(shown(p.name), shown(c.name));
     EXPECT_EQ(shown(p.dob), shown(c.dob));
 }
@@ -53,11 +56,14 @@ INSTANTIATE_TEST_SUITE_P(
                     u"Zedmed Clinical\nResults, Summary\nEXAMPLE, Ruby Jane\n"
                     u"DOB: 5/6/90   Age: 33\nSAMPLE, Noah",
                     "Ruby Jane Example", "05/06/1990"},
-        OcrTextCase{"none above: nearest below",
-                    u"D.O.B. 01-02-2003\nReferrer, Sample\nTESTER, Mia", "Mia Tester",
-                    "01/02/2003"},
-        OcrTextCase{"no DOB line: the first", u"SAMPLE, Noah\nEXAMPLE, Ruby", "Noah Sample",
+        // A name below the DOB line, or one of two names without a DOB line, may be another
+        // patient's.
+        OcrTextCase{"none above: no name", u"D.O.B. 01-02-2003\nReferrer, Sample\nTESTER, Mia",
+                    nullptr, "01/02/2003"},
+        OcrTextCase{"no DOB line, two patients: no name", u"SAMPLE, Noah\nEXAMPLE, Ruby", nullptr,
                     nullptr},
+        OcrTextCase{"no DOB line, one patient twice", u"SAMPLE, Noah\nVisits\nSample, Noah",
+                    "Noah Sample", nullptr},
         // Name lines.
         OcrTextCase{"comma without white space", u"EXAMPLE,Ruby\nDOB 1/2/90", nullptr,
                     "01/02/1990"},
@@ -71,20 +77,42 @@ INSTANTIATE_TEST_SUITE_P(
                     "Mia Tester", nullptr},
         OcrTextCase{"only blacklisted lines", u"Results, Summary\nFiles, Clipboard", nullptr,
                     nullptr},
-        OcrTextCase{"several above: the nearest above beats a nearer one below",
+        // The name is the line directly above the DOB line (blank lines between), or on it.
+        OcrTextCase{"other lines between the name and the DOB line",
                     u"SAMPLE, Noah\nEXAMPLE, Ruby\nAllergies: nil\nwaiting room\n"
                     u"DOB 12/03/1980\nTESTER, Mia",
+                    nullptr, "12/03/1980"},
+        OcrTextCase{"blank lines between", u"TESTER, Mia\nEXAMPLE, Ruby\n  \n\nDOB 12/03/1980",
                     "Ruby Example", "12/03/1980"},
-        OcrTextCase{"several below: the nearest", u"DOB 12/03/1980\nx\nSAMPLE, Noah\nTESTER, Mia",
-                    "Noah Sample", "12/03/1980"},
+        OcrTextCase{"name and DOB on one line", u"Visits\nEXAMPLE, Ruby   DOB: 12/03/1980",
+                    "Ruby Example", "12/03/1980"},
+        OcrTextCase{"below only", u"DOB 12/03/1980\nx\nSAMPLE, Noah\nTESTER, Mia", nullptr,
+                    "12/03/1980"},
+        // A line above that looks like a name the patterns cannot read whole gives no name.
+        OcrTextCase{"accented letters", u"SAMPLE, Noah\nM\u00DCLLER, Zo\u00EB\nDOB 12/03/1980",
+                    nullptr, "12/03/1980"},
+        OcrTextCase{"curly apostrophe", u"SAMPLE, Noah\nO\u2019BRIEN, Mia\nDOB 12/03/1980", nullptr,
+                    "12/03/1980"},
+        OcrTextCase{"particles", u"SAMPLE, Noah\nDE LA CRUZ, Maria\nDOB 12/03/1980", nullptr,
+                    "12/03/1980"},
+        OcrTextCase{"four given names", u"SAMPLE, Noah\nEXAMPLE, Ruby Jane Mia Olivia\nDOB 1/2/90",
+                    nullptr, "01/02/1990"},
+        OcrTextCase{"a sex after the given names ends them", u"EXAMPLE, Ruby Female\nDOB 1/2/90",
+                    "Ruby Example", "01/02/1990"},
+        // Another person's DOB line is not the patient's.
+        OcrTextCase{"mother's DOB first",
+                    u"Mother's DOB: 12/03/1960\nEXAMPLE, Ruby\nDOB: 01/02/1990", "Ruby Example",
+                    "01/02/1990"},
+        OcrTextCase{"NOK only", u"EXAMPLE, Ruby\nNOK D.O.B. 12/03/1960", "Ruby Example", nullptr},
         // DOB lines.
-        OcrTextCase{"no boundary after the year", u"dob:12/03/19801", nullptr, "12/03/1980"},
-        OcrTextCase{"dotted with a hyphen", u"Patient D.O.B - 7.3.29", nullptr, "07/03/2029"},
+        OcrTextCase{"a date cut from a longer run", u"dob:12/03/19801", nullptr, nullptr},
+        OcrTextCase{"a future date", u"EXAMPLE, Ruby\nDOB 16/12/2026", "Ruby Example", nullptr},
+        OcrTextCase{"dotted with a hyphen", u"Patient D.O.B - 7.3.29", nullptr, "07/03/1929"},
         OcrTextCase{"label inside a word is none", u"ADOB 12/03/1980", nullptr, nullptr},
         OcrTextCase{"the first DOB line counts",
                     u"SAMPLE, Noah\nDOB 1/1/2001\nEXAMPLE, Ruby\nDOB 2/2/2002", "Noah Sample",
                     "01/01/2001"},
-        // Line breaks of any kind, blank lines dropped.
+        // Line breaks of any kind; blank lines only keep lines apart.
         OcrTextCase{"CR LF, CR and line separators",
                     u"\r\n\r\nEXAMPLE, Ruby\r\r\nDOB 5/6/90\u2028SAMPLE, Noah", "Ruby Example",
                     "05/06/1990"},
@@ -295,7 +323,7 @@ TEST_F(OcrCaptureTest, CaptureParsesAndReportsInQuotedForm) {
         "Zedmed Clinical\nResults, Summary\nEXAMPLE, Ruby Jane\nDOB: 5/6/90   Age: 33\n"
         "SAMPLE, Noah\n";
     fakes::DiagCapture diag;
-    const OcrPatient p = capture_zedmed_via_ocr(platform(), window);
+    const OcrPatient p = capture_zedmed_via_ocr(platform(), window, TODAY);
     EXPECT_EQ(shown(p.name), shown("Ruby Jane Example"));
     EXPECT_EQ(shown(p.dob), shown("05/06/1990"));
     EXPECT_EQ(diag.lines, (Lines{"[OCR] Tesseract: 5 lines",
@@ -305,7 +333,7 @@ TEST_F(OcrCaptureTest, CaptureParsesAndReportsInQuotedForm) {
 TEST_F(OcrCaptureTest, CaptureQuotesAnApostropheAndShowsAnAbsentDate) {
     fakes_.windows_ocr->lines = {"O'SAMPLE, Mia"};
     fakes::DiagCapture diag;
-    const OcrPatient p = capture_zedmed_via_ocr(platform(), 0);
+    const OcrPatient p = capture_zedmed_via_ocr(platform(), 0, TODAY);
     EXPECT_EQ(shown(p.name), shown("Mia O'Sample"));
     EXPECT_FALSE(p.dob);
     EXPECT_EQ(diag.lines.back(),
@@ -315,7 +343,7 @@ TEST_F(OcrCaptureTest, CaptureQuotesAnApostropheAndShowsAnAbsentDate) {
 TEST_F(OcrCaptureTest, CaptureWithoutAScreenshot) {
     fakes_.screen->failure = "no primary screen";
     fakes::DiagCapture diag;
-    const OcrPatient p = capture_zedmed_via_ocr(platform(), 0);
+    const OcrPatient p = capture_zedmed_via_ocr(platform(), 0, TODAY);
     EXPECT_FALSE(p.name);
     EXPECT_FALSE(p.dob);
     ASSERT_EQ(diag.lines.size(), 2u);
@@ -327,7 +355,7 @@ TEST_F(OcrCaptureTest, CaptureWithoutAScreenshot) {
 
 TEST_F(OcrCaptureTest, CaptureWithoutTextWritesTheNoEngineMessage) {
     fakes::DiagCapture diag;
-    const OcrPatient p = capture_zedmed_via_ocr(platform(), 0);
+    const OcrPatient p = capture_zedmed_via_ocr(platform(), 0, TODAY);
     EXPECT_FALSE(p.name);
     EXPECT_FALSE(p.dob);
     ASSERT_EQ(diag.lines.size(), 3u);

@@ -36,7 +36,7 @@ protected:
         const QString text = _ocr_image_to_text(p, draw_patient_screen(screen));
         trace_ = text.toStdString();
         lines_ = diag.lines;
-        return parse_zedmed_ocr_text(text);
+        return parse_zedmed_ocr_text(text, QDate(2026, 12, 15));
     }
 
     fakes::FakePlatform fakes_;

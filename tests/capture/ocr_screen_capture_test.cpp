@@ -30,7 +30,7 @@ TEST(OcrScreenCaptureTest, AShownWindowIsGrabbedByItsRectangleReadAndParsed) {
     EXPECT_EQ(shot->size(), window->size());
 
     fakes::DiagCapture diag;
-    const OcrPatient patient = capture_zedmed_via_ocr(p, handle);
+    const OcrPatient patient = capture_zedmed_via_ocr(p, handle, QDate(2026, 12, 15));
     F12_AVAILABLE = saved;
     EXPECT_EQ(patient.name, QStringLiteral("Olivia Grace Sample"));
     EXPECT_EQ(patient.dob, QStringLiteral("12/03/1980"));

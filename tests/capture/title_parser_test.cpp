@@ -25,11 +25,14 @@ std::string shown(const char* value) {
     return value ? "'" + std::string(value) + "'" : std::string("(absent)");
 }
 
+// The day the dates are judged on.
+const QDate TODAY(2026, 12, 15);
+
 class ParseWindowTitle : public ::testing::TestWithParam<TitleCase> {};
 
 TEST_P(ParseWindowTitle, GivesNameAndDate) {
     const TitleCase& c = GetParam();
-    const PatientPair pair = parse_window_title(QString::fromUtf16(c.title));
+    const PatientPair pair = parse_window_title(QString::fromUtf16(c.title), TODAY);
     EXPECT_EQ(shown(pair.name), shown(c.name));
     EXPECT_EQ(shown(pair.dob), shown(c.dob));
 }
@@ -64,9 +67,13 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{u"", nullptr, nullptr}, TitleCase{u" \t\n\u3000 ", nullptr, nullptr},
         TitleCase{u"12/03/1980", nullptr, "12/03/1980"},
         TitleCase{u"SAMPLE, Olivia (45 yrs) 7/3/80", "Olivia Sample", "7/3/80"},
-        // The date may sit inside a longer run of digits; the rest of the run stays behind.
-        TitleCase{u"Sample Olivia 2024.01.15 ref", "Sample Olivia Ref", "24.01.15"},
-        TitleCase{u"SAMPLE, Olivia 12/03/19801", "Olivia Sample", "12/03/1980"},
+        // A date cut out of a longer run of digits, separators or letters is no date, and a
+        // word that is no name ends the name.
+        TitleCase{u"Sample Olivia 2024.01.15 ref", "Sample Olivia", nullptr},
+        TitleCase{u"SAMPLE, Olivia 2024.01.15", "Olivia Sample", nullptr},
+        TitleCase{u"SAMPLE, Olivia 12/03/19801", "Olivia Sample", nullptr},
+        TitleCase{u"EXAMPLE, Ruby ref 12.10.20244", "Ruby Example", nullptr},
+        TitleCase{u"SAMPLE, Olivia A12/03/1980", "Olivia Sample", nullptr},
         TitleCase{u"Best Practice", nullptr, nullptr},
         TitleCase{u"Genie | Mia Jane Ruby Noah Grace Example", nullptr, nullptr},
         TitleCase{u"Genie | Mia Jane Ruby Noah Example", "Mia Jane Ruby Noah Example", nullptr},
@@ -101,7 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "03-07-2016"},
         TitleCase{u"Genie | Noah Tester Date of Birth: 03.07.2016", "Noah Tester", "03.07.2016"},
         TitleCase{u"Genie | Noah Tester 2 days old", "Noah Tester", nullptr},
-        TitleCase{u"Dr Smith - Chrome", "Smith", nullptr},
+        // One word alone is at most half a name.
+        TitleCase{u"Dr Smith - Chrome", nullptr, nullptr},
+        TitleCase{u"Best Practice - Clinical", nullptr, nullptr},
         TitleCase{u"SAMPLE,Olivia", "Olivia Sample", nullptr},
         TitleCase{u"sample, Olivia - mozilla firefox", "Sample Olivia", nullptr},
         TitleCase{u"Firefox", nullptr, nullptr}, TitleCase{u"- | :", nullptr, nullptr},
@@ -151,12 +160,83 @@ INSTANTIATE_TEST_SUITE_P(
         // Lower-casing "\u0130" takes two units in full case mapping; the cut must not move.
         TitleCase{u"Best Practice (Dr \u0130nce) - SAMPLE, Olivia", "Olivia Sample", nullptr},
         TitleCase{u"\u0130NCE \u0130NCE - Best Practice", nullptr, nullptr},
+        // A date in other digits is not read as a date of birth.
         TitleCase{u"Genie | Mia Example \u0661\u0662/\u0660\u0663/\u0661\u0669\u0668\u0660",
-                  "Mia Example",
-                  "\xD9\xA1\xD9\xA2/\xD9\xA0\xD9\xA3/\xD9\xA1\xD9\xA9\xD9\xA8\xD9\xA0"}));
+                  "Mia Example", nullptr}));
+
+// Only a date that can be this patient's date of birth on TODAY is given.
+INSTANTIATE_TEST_SUITE_P(
+    BirthDates, ParseWindowTitle,
+    ::testing::Values(
+        // Not a calendar date, in the future, or more than 130 years ago.
+        TitleCase{u"SAMPLE, Olivia 30/02/1975", "Olivia Sample", nullptr},
+        TitleCase{u"SAMPLE, Olivia DOB: 16/12/2026", "Olivia Sample", nullptr},
+        TitleCase{u"SAMPLE, Olivia DOB: 1/1/1890", "Olivia Sample", nullptr},
+        TitleCase{u"SAMPLE, Olivia 1/13/80", "Olivia Sample", nullptr},
+        // A two-digit year is the latest year that is not in the future; kept as written.
+        TitleCase{u"SAMPLE, Olivia 1/1/27", "Olivia Sample", "1/1/27"},
+        TitleCase{u"SAMPLE, Olivia 15.12.26", "Olivia Sample", "15.12.26"},
+        // A date before the name without a birth-date label is not the patient's.
+        TitleCase{u"Genie 10.2.12 - TESTER, Noah", "Noah Tester", nullptr},
+        TitleCase{u"Inbox 15/12/2026 - SAMPLE, Olivia", "Olivia Sample", nullptr},
+        TitleCase{u"Appointments 01/12/2026 | Noah Tester", nullptr, "01/12/2026"},
+        TitleCase{u"DOB 12/03/1980 - SAMPLE, Olivia", "Olivia Sample", "12/03/1980"},
+        // ...nor one behind the words of another person or another date.
+        TitleCase{u"SAMPLE, Olivia Mother's DOB 12/03/1960", "Olivia Sample", nullptr},
+        TitleCase{u"SAMPLE, Olivia Next appt 3/4/25", "Olivia Sample", nullptr},
+        TitleCase{u"Genie | Noah Tester last seen 02/03/2024", "Noah Tester Last Seen", nullptr},
+        TitleCase{u"SAMPLE, Olivia (NOK DOB 12/03/1960)", "Olivia Sample", nullptr}));
+
+// Names are read whole or not at all.
+INSTANTIATE_TEST_SUITE_P(
+    WholeNames, ParseWindowTitle,
+    ::testing::Values(
+        // Particles before a comma-form surname belong to it.
+        TitleCase{u"DE LA CRUZ, Maria", "Maria De La Cruz", nullptr},
+        TitleCase{u"Genie - Da Silva, Ana 12/03/1980", "Ana Da Silva", "12/03/1980"},
+        TitleCase{u"ST JOHN, Mary", "Mary St John", nullptr},
+        TitleCase{u"Best Practice - VAN DER BERG, Anna DOB: 01/02/1990", "Anna Van Der Berg",
+                  "01/02/1990"},
+        // Another word of a name before the surname: it cannot be read whole.
+        TitleCase{u"Genie Sample, Jane", nullptr, nullptr},
+        TitleCase{u"Olivia Grace SAMPLE, Olivia", nullptr, nullptr},
+        // A form of address or a record word before it is no part of the name.
+        TitleCase{u"Mrs SAMPLE, Olivia", "Olivia Sample", nullptr},
+        TitleCase{u"Patient Record SAMPLE, Olivia", "Olivia Sample", nullptr},
+        // Words after the given names that are no names end them.
+        TitleCase{u"Sample, Olivia Male", "Olivia Sample", nullptr},
+        TitleCase{u"SAMPLE, Olivia Grace Female 45", "Olivia Grace Sample", nullptr},
+        TitleCase{u"Genie | Olivia Sample Male 45yo", "Olivia Sample", nullptr},
+        TitleCase{u"Genie | Olivia Sample 45yo F", "Olivia Sample", nullptr},
+        TitleCase{u"SAMPLE, Olivia Ref 12345", "Olivia Sample", nullptr},
+        TitleCase{u"SAMPLE, Male", nullptr, nullptr}));
+
+// A huge title is read up to its last blank within the bound; what is read stays right.
+TEST(ParseWindowTitle, HugeTitles) {
+    const QString digits(200'000, QLatin1Char('7'));
+    PatientPair pair =
+        parse_window_title(QStringLiteral("Genie - SAMPLE, Olivia 12/03/1980 (") + digits, TODAY);
+    EXPECT_EQ(pair.name, QStringLiteral("Olivia Sample"));
+    EXPECT_EQ(pair.dob, QStringLiteral("12/03/1980"));
+
+    // The bound falls inside a name, then inside a date: neither is read cut.
+    const QString filler(MAX_TITLE_CHARS - 20, QLatin1Char('.'));
+    pair = parse_window_title(
+        QStringLiteral("Genie | ") + filler + QStringLiteral(" SAMPLE, Olivia"), TODAY);
+    EXPECT_FALSE(pair.name);
+    pair = parse_window_title(
+        QStringLiteral("SAMPLE, Olivia (45 yrs) ") + filler + QStringLiteral(" 12/03/1980"), TODAY);
+    EXPECT_EQ(pair.name, QStringLiteral("Olivia Sample"));
+    EXPECT_FALSE(pair.dob);
+
+    // No blank within the bound: nothing is read.
+    pair = parse_window_title(QString(1 << 20, QLatin1Char('(')), TODAY);
+    EXPECT_FALSE(pair.name);
+    EXPECT_FALSE(pair.dob);
+}
 
 TEST(ParseWindowTitle, AbsentTitle) {
-    const PatientPair pair = parse_window_title(std::nullopt);
+    const PatientPair pair = parse_window_title(std::nullopt, TODAY);
     EXPECT_FALSE(pair.name);
     EXPECT_FALSE(pair.dob);
 }

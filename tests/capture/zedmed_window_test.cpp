@@ -1,5 +1,6 @@
 #include "capture/zedmed_window.h"
 
+#include "common/diagnostics.h"
 #include "common/startup.h"
 #include "fakes/diag_capture.h"
 #include "fakes/fake_platform.h"
@@ -17,6 +18,7 @@ using Lines = std::vector<std::string>;
 
 constexpr std::uint32_t kZedmedPid = 4242;
 constexpr std::uint32_t kOtherPid = 77;
+const QDate TODAY(2026, 12, 15);
 
 class ZedmedWindowTest {
 protected:
@@ -26,8 +28,8 @@ protected:
     }
     ~ZedmedWindowTest() { F12_AVAILABLE = saved_; }
 
-    std::optional<WindowCandidate> find() {
-        return find_zedmed_patient_window(fakes_.platform(), foreground_);
+    std::optional<WindowCandidate> find(platform::WindowHandle set_aside = 0) {
+        return find_zedmed_patient_window(fakes_.platform(), foreground_, TODAY, set_aside);
     }
 
     fakes::FakePlatform fakes_;
@@ -64,8 +66,8 @@ TEST_P(ConsideredWindow, IsACandidateOnlyWhenItsTitleNamesAPatient) {
         ASSERT_TRUE(found);
         EXPECT_EQ(found->title.toStdString(), c.found);
         EXPECT_EQ(found->handle, window);
-        EXPECT_EQ(diag.lines,
-                  Lines{"[Zedmed] Patient window found: '" + std::string(c.found) + "'"});
+        EXPECT_EQ(diag.lines, Lines{"[Zedmed] Patient window found: " +
+                                    diag::quoted(QString::fromUtf8(c.found)).toStdString()});
     }
 }
 
@@ -94,13 +96,42 @@ class FindZedmedPatientWindow : public ZedmedWindowTest, public ::testing::Test 
 TEST_F(FindZedmedPatientWindow, OnlyWindowsOfTheForegroundProcessInEnumerationOrder) {
     fakes_.desktop->add({"OTHER, Person", true, kOtherPid, 0, {}, false});
     const auto first = fakes_.desktop->add({"EXAMPLE, Ruby", true, kZedmedPid, 0, {}, false});
-    fakes_.desktop->add({"SAMPLE, Noah", true, kZedmedPid, 0, {}, false});
+    fakes_.desktop->add({"EXAMPLE, Ruby - Notes 12/03/1980", true, kZedmedPid, 0, {}, false});
     // A descendant candidate is not looked at while a top-level one exists.
     fakes_.desktop->add({"TESTER, Mia", true, kZedmedPid, foreground_, {}, false});
     const auto found = find();
     ASSERT_TRUE(found);
     EXPECT_EQ(found->handle, first);
     EXPECT_EQ(found->title, QStringLiteral("EXAMPLE, Ruby"));
+    EXPECT_EQ(found->name, QStringLiteral("Ruby Example"));
+}
+
+TEST_F(FindZedmedPatientWindow, WindowsNamingDifferentPatientsGiveNone) {
+    fakes_.desktop->add({"EXAMPLE, Ruby", true, kZedmedPid, 0, {}, false});
+    fakes_.desktop->add({"SAMPLE, Noah", true, kZedmedPid, 0, {}, false});
+    fakes::DiagCapture diag;
+    EXPECT_FALSE(find());
+    EXPECT_EQ(diag.lines, Lines{"[Zedmed] Patient windows name different patients: 'EXAMPLE, "
+                                "Ruby' and 'SAMPLE, Noah'; none taken"});
+}
+
+TEST_F(FindZedmedPatientWindow, AWindowSetAsideIsNeverACandidateNorNamed) {
+    const auto front = fakes_.desktop->add({"SAMPLE, Noah", true, kZedmedPid, 0, {}, false});
+    const auto other = fakes_.desktop->add({"EXAMPLE, Ruby", true, kZedmedPid, 0, {}, false});
+    fakes::DiagCapture diag;
+    const auto found = find(front);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->handle, other);
+    EXPECT_EQ(diag.lines, Lines{"[Zedmed] Patient window found: 'EXAMPLE, Ruby'"});
+}
+
+TEST_F(FindZedmedPatientWindow, ATitleWithALineBreakCannotForgeALine) {
+    fakes_.desktop->add(
+        {"EXAMPLE, Ruby\n[BPreg] Using registry patient: 'X Y'", true, kZedmedPid, 0, {}, false});
+    fakes::DiagCapture diag;
+    ASSERT_TRUE(find());
+    ASSERT_EQ(diag.lines.size(), 1u);
+    EXPECT_EQ(diag.lines[0].find('\n'), std::string::npos);
 }
 
 TEST_F(FindZedmedPatientWindow, DescendantsOnlyWhenNoTopLevelWindowIsACandidate) {
@@ -130,10 +161,10 @@ TEST_F(FindZedmedPatientWindow, NothingToSearchGivesAbsentSilently) {
     fakes_.desktop->add({"SAMPLE, Olivia", true, kZedmedPid, 0, {}, false});
     fakes::DiagCapture diag;
     // No foreground window.
-    EXPECT_FALSE(find_zedmed_patient_window(fakes_.platform(), 0));
+    EXPECT_FALSE(find_zedmed_patient_window(fakes_.platform(), 0, TODAY));
     // A foreground window whose process id cannot be read.
     const auto orphan = fakes_.desktop->add({"Orphan", true, 0, 0, {}, false});
-    EXPECT_FALSE(find_zedmed_patient_window(fakes_.platform(), orphan));
+    EXPECT_FALSE(find_zedmed_patient_window(fakes_.platform(), orphan, TODAY));
     // No Win32 window functions.
     F12_AVAILABLE = false;
     EXPECT_FALSE(find());

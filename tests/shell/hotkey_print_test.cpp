@@ -2,6 +2,7 @@
 // simulator over a pseudo-terminal.
 #include "shell/app.h"
 
+#include "capture/bp_registry.h"
 #include "common/startup.h"
 #include "fakes/diag_capture.h"
 #include "fakes/fake_platform.h"
@@ -12,6 +13,7 @@
 #include "shell/main_window.h"
 #include "shell/quick_dob_popup.h"
 #include "shell/settings_window.h"
+#include "shell/style.h"
 #include "storage/audit_log.h"
 
 #include <QApplication>
@@ -278,11 +280,19 @@ TEST_F(HotkeyCaptureTest, PressOverBestPracticeOpensThePopupAndEnterPrints) {
                                     "hotkey", "yes", ""}));
 }
 
-TEST_F(HotkeyCaptureTest, PressesOpenPopupsInPressOrder) {
+// The texts of the popup's labels, by object name.
+QString label_text(QWidget* popup, const char* name) {
+    const auto* label = popup->findChild<QLabel*>(QString::fromLatin1(name));
+    return label && label->isVisibleTo(popup) ? label->text() : QString();
+}
+
+TEST_F(HotkeyCaptureTest, EachCaptureOpensAPopupAndOlderOnesNoLongerPrintByEnter) {
     start();
     const auto second = fake.desktop->add(
         fakes::FakeWindow{"Genie - CITIZEN, Joanne  5-6-71", true, 7, 0, {}, false});
     ASSERT_TRUE(fake.hotkeys->press(BP_TITLE.toStdString(), front));
+    ASSERT_EQ(wait_for_popups(root, 1).size(), 1);
+    fake.clock->local.second = 40;
     ASSERT_TRUE(fake.hotkeys->press("Genie - CITIZEN, Joanne  5-6-71", second));
     const QList<QWidget*> popups = wait_for_popups(root, 2);
     ASSERT_EQ(popups.size(), 2);
@@ -292,6 +302,119 @@ TEST_F(HotkeyCaptureTest, PressesOpenPopupsInPressOrder) {
     }
     EXPECT_EQ(names, (QStringList{"Olivia Grace Sample", "Joanne Citizen"}));
     EXPECT_EQ(popups[1]->findChildren<QLineEdit*>().value(1)->text(), "5-6-71");
+    EXPECT_EQ(label_text(popups[0], "captured_at"), "Captured 09:15:02");
+    EXPECT_EQ(label_text(popups[1], "captured_at"), "Captured 09:15:40");
+
+    // The older popup says so, and Enter there prints nothing; its Print button does.
+    EXPECT_EQ(label_text(popups[0], "older_capture"),
+              "Older capture (09:15:02): a newer one is open. Check the patient.");
+    EXPECT_EQ(label_text(popups[1], "older_capture"), "");
+    press_enter(popups[0]->findChildren<QLineEdit*>().value(1));
+    EXPECT_EQ(sim.labels_printed(), 0);
+    EXPECT_EQ(open_popups(root).size(), 2);
+    for (QPushButton* b : popups[0]->findChildren<QPushButton*>()) {
+        if (b->text() == "Print") {
+            b->click();
+        }
+    }
+    EXPECT_EQ(sim.labels_printed(), 1);
+    const auto rows = audit_rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].value(1), "Olivia Grace Sample");
+}
+
+TEST_F(HotkeyCaptureTest, PressesWhileOneIsQueuedAreOne) {
+    start();
+    // A held key: the listener reports again and again before the GUI thread runs.
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(fake.hotkeys->press(BP_TITLE.toStdString(), front));
+    }
+    ASSERT_EQ(wait_for_popups(root, 1).size(), 1);
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_EQ(open_popups(root).size(), 1);
+    // Once its capture is done, the next press is a capture of its own.
+    ASSERT_TRUE(fake.hotkeys->press(BP_TITLE.toStdString(), front));
+    EXPECT_EQ(wait_for_popups(root, 2).size(), 2);
+}
+
+TEST_F(HotkeyCaptureTest, APressOverTagwrightsOwnWindowCapturesNothing) {
+    start();
+    fakes::DiagCapture diag;
+    const auto own = platform::WindowHandle(root.winId());
+    ASSERT_TRUE(fake.hotkeys->press("Tagwright v19.3 - Pathology Label Printer", own));
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_TRUE(open_popups(root).isEmpty());
+    EXPECT_NE(std::find(diag.lines.begin(), diag.lines.end(),
+                        "[F12] A Tagwright window is in front: nothing captured"),
+              diag.lines.end());
+    EXPECT_TRUE(fake.desktop->texts_asked.empty());
+    EXPECT_TRUE(fake.screen->boxes.empty());
+
+    // Over an open popup, the popup stays the only one.
+    ASSERT_TRUE(fake.hotkeys->press(BP_TITLE.toStdString(), front));
+    const QList<QWidget*> popups = wait_for_popups(root, 1);
+    ASSERT_EQ(popups.size(), 1);
+    ASSERT_TRUE(fake.hotkeys->press("Quick label - check details",
+                                    platform::WindowHandle(popups[0]->winId())));
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    EXPECT_EQ(open_popups(root).size(), 1);
+}
+
+TEST_F(HotkeyCaptureTest, ThePopupSaysWhereEachValueCameFromAndNamesAConflict) {
+    fake.registry->set_text(capture::_BP_REGISTRY_PATHS[0], capture::BP_VALUE_NAME,
+                            "Ms Kate EXAMPLE");
+    start();
+    const auto genie =
+        fake.desktop->add(fakes::FakeWindow{"Genie - TESTER, Noah  7-3-80", true, 7, 0, {}, false});
+    ASSERT_TRUE(fake.hotkeys->press("Genie - TESTER, Noah  7-3-80", genie));
+    const QList<QWidget*> popups = wait_for_popups(root, 1);
+    ASSERT_EQ(popups.size(), 1);
+    QWidget* popup = popups[0];
+    const QList<QLineEdit*> fields = popup->findChildren<QLineEdit*>();
+    EXPECT_EQ(fields[0]->text(), "Kate Example");
+    EXPECT_EQ(fields[1]->text(), "");
+    EXPECT_EQ(label_text(popup, "name_from"), "from Best Practice's open record");
+    EXPECT_EQ(label_text(popup, "dob_from"), "");
+    EXPECT_EQ(label_text(popup, "capture_conflict"),
+              "Best Practice has Kate Example open; the window in front shows Noah Tester. Check "
+              "the patient.");
+
+    // What the user types is "typed".
+    fields[1]->setFocus();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
+    QApplication::sendEvent(fields[1], &key);
+    EXPECT_EQ(label_text(popup, "dob_from"), "typed");
+}
+
+TEST_F(HotkeyCaptureTest, AValueReadByOcrIsMarkedUntilEdited) {
+    start();
+    const auto zedmed =
+        fake.desktop->add(fakes::FakeWindow{"Zedmed Clinical", true, 9, 0, {}, false});
+    fake.screen->image = QImage(200, 100, QImage::Format_RGB32);
+    fake.screen->image.fill(Qt::white);
+    fake.windows_ocr->lines = {"CITIZEN, Joanne", "DOB: 02/03/1975"};
+    ASSERT_TRUE(fake.hotkeys->press("Zedmed Clinical", zedmed));
+    const QList<QWidget*> popups = wait_for_popups(root, 1);
+    ASSERT_EQ(popups.size(), 1);
+    QWidget* popup = popups[0];
+    const QList<QLineEdit*> fields = popup->findChildren<QLineEdit*>();
+    EXPECT_EQ(fields[0]->text(), "Joanne Citizen");
+    EXPECT_EQ(label_text(popup, "name_from"),
+              "read from the screen (OCR): check every letter and digit");
+    EXPECT_TRUE(fields[0]->styleSheet().contains(style::OCR_FIELD_BG));
+    EXPECT_TRUE(fields[1]->styleSheet().contains(style::OCR_FIELD_BG));
+
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(fields[0], &key);
+    EXPECT_FALSE(fields[0]->styleSheet().contains(style::OCR_FIELD_BG));
+    EXPECT_EQ(label_text(popup, "name_from"), "typed");
+    EXPECT_TRUE(fields[1]->styleSheet().contains(style::OCR_FIELD_BG));
 }
 
 TEST_F(HotkeyCaptureTest, ClosingTheMainWindowClosesThePopupAndReleasesTheKey) {

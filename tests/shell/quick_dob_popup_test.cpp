@@ -28,10 +28,10 @@
 namespace tw {
 namespace {
 
-void press_key(QWidget* w, int key) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+void press_key(QWidget* w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
     QApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
     QApplication::sendEvent(w, &release);
 }
 
@@ -196,8 +196,18 @@ TEST_F(QuickPopupTest, PrintButtonPrintsAndNotesMayBeEmpty) {
 }
 
 TEST_F(QuickPopupTest, EscCancelAndCloseButtonCloseWithoutPrinting) {
-    enum How { EscInName, EscInDate, EscInNotes, EscOnWindow, CancelButton, WindowClose };
-    for (How how : {EscInName, EscInDate, EscInNotes, EscOnWindow, CancelButton, WindowClose}) {
+    enum How {
+        EscInName,
+        EscInDate,
+        EscInNotes,
+        EscOnWindow,
+        ShiftEscInName,
+        CtrlEscInNotes,
+        CancelButton,
+        WindowClose
+    };
+    for (How how : {EscInName, EscInDate, EscInNotes, EscOnWindow, ShiftEscInName, CtrlEscInNotes,
+                    CancelButton, WindowClose}) {
         QuickDOBPopup popup = open(QStringLiteral("Olivia Grace Sample"));
         popup.set_dob(QStringLiteral("12/03/1980"));
         switch (how) {
@@ -212,6 +222,12 @@ TEST_F(QuickPopupTest, EscCancelAndCloseButtonCloseWithoutPrinting) {
             break;
         case EscOnWindow:
             press_key(popup.win, Qt::Key_Escape);
+            break;
+        case ShiftEscInName:
+            press_key(popup.name_var, Qt::Key_Escape, Qt::ShiftModifier);
+            break;
+        case CtrlEscInNotes:
+            press_key(popup.notes_var, Qt::Key_Escape, Qt::ControlModifier);
             break;
         case CancelButton:
             for (QPushButton* b : popup.win->findChildren<QPushButton*>()) {
