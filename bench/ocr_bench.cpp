@@ -24,7 +24,8 @@ std::unique_ptr<tw::platform::Platform> real_platform;
 void capture(benchmark::State& state, const std::shared_ptr<tw::platform::TesseractOcr>& ocr) {
     tw::platform::Platform p = *real_platform;
     p.tesseract = ocr;
-    const tw::capture::OcrPatient patient = tw::capture::capture_zedmed_via_ocr(p, 0, QDate(2026, 12, 15));
+    const tw::capture::OcrPatient patient =
+        tw::capture::capture_zedmed_via_ocr(p, 0, QDate(2026, 12, 15));
     if (patient.name != QStringLiteral("Olivia Grace Sample") ||
         patient.dob != QStringLiteral("12/03/1980")) {
         state.SkipWithError("the patient was not read");

@@ -11,7 +11,6 @@ namespace {
 
 const QDate TODAY(2026, 12, 15);
 
-
 // Titles that take each path of the parser: the two comma forms, the fallback with dates,
 // ages and labels, and titles that name no patient.
 const QStringList& titles() {
@@ -68,10 +67,13 @@ BENCHMARK_MAIN();
 
 // A title of a megabyte: "(" and digits, the worst case for the age patterns, behind a name.
 void BM_ParseHugeTitle(benchmark::State& state) {
-    const QString title = QStringLiteral("Genie - SAMPLE, Olivia 12/03/1980 (") +
-                          QString(1 << 20, QLatin1Char('7'));
+    const QString title =
+        QStringLiteral("Genie - SAMPLE, Olivia 12/03/1980 (") + QString(1 << 20, QLatin1Char('7'));
     for (auto _ : state) {
         benchmark::DoNotOptimize(tw::capture::parse_window_title(title, TODAY));
     }
 }
-BENCHMARK(BM_ParseHugeTitle)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ParseHugeTitle)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);

@@ -51,8 +51,12 @@ struct Placed {
     LabelFont font;
 };
 
-Placed place(const QString& text, double x, int y, const LabelFont& font) {
-    return Placed{DrawnText{text, x, y, font.size, font.file}, font};
+// `cut`: the text was shortened and ended in "..." to fit.
+Placed place(const QString& text, double x, int y, const LabelFont& font, bool cut = false) {
+    const auto [top, bottom] = detail::_ink_rows(text, font);
+    return Placed{DrawnText{text, x, y, font.size, font.file, y + top, y + bottom, cut,
+                            detail::_missing_character(text, font)},
+                  font};
 }
 
 // Greyscale PNG of the label in APP_DIR, replacing the earlier one. The file is opened only
@@ -133,6 +137,15 @@ LabelBitmap generate_label_image(const QString& name, const QString& dob, int ta
 LabelBitmap generate_label_image(const QString& name, const QString& dob, int tape_width,
                                  int tape_height, const QString& clinic_name, const QString& notes,
                                  const QDateTime& now, LabelLayout* layout) {
+    LabelBitmap bitmap =
+        render_label_image(name, dob, tape_width, tape_height, clinic_name, notes, now, layout);
+    write_last_label(bitmap);
+    return bitmap;
+}
+
+LabelBitmap render_label_image(const QString& name, const QString& dob, int tape_width,
+                               int tape_height, const QString& clinic_name, const QString& notes,
+                               const QDateTime& now, LabelLayout* layout) {
     if (!IMAGING_AVAILABLE) {
         throw ComponentMissingError(
             QStringLiteral("The imaging component is not installed: Qt GUI with its PNG image "
@@ -149,6 +162,41 @@ LabelBitmap generate_label_image(const QString& name, const QString& dob, int ta
                                  detail::FontFiles{detail::FontFile(found.bold.path()),
                                                    detail::FontFile(found.regular.path())},
                                  layout);
+}
+
+void check_label_holds_patient(const LabelLayout& layout, int label_height, int tape_width,
+                               int tape_height) {
+    // The clinic name is the clinic's setting, not the patient's: a box there is left alone.
+    std::vector<const DrawnText*> texts;
+    for (const DrawnText& line : layout.name_lines) {
+        texts.push_back(&line);
+    }
+    texts.push_back(&layout.dob);
+    for (const DrawnText& line : layout.notes_lines) {
+        texts.push_back(&line);
+    }
+    for (const DrawnText* text : texts) {
+        if (text->missing) {
+            const QString code =
+                QStringLiteral("%1").arg(uint(*text->missing), 4, 16, QLatin1Char('0')).toUpper();
+            throw LabelError(QStringLiteral("The label cannot show the character U+%1.").arg(code));
+        }
+    }
+    // Ink of the patient's lines cut off at an edge, or a date of birth cut for width.
+    const auto off_label = [label_height](const DrawnText& line) {
+        return line.ink_top < line.ink_bottom &&
+               (line.ink_top < 0 || line.ink_bottom > label_height);
+    };
+    bool too_small = layout.dob.cut || off_label(layout.dob);
+    for (const DrawnText& line : layout.name_lines) {
+        too_small = too_small || off_label(line);
+    }
+    if (too_small) {
+        throw LabelError(QStringLiteral("The label is too small for the name and date of birth "
+                                        "(%1 x %2 mm): choose a larger tape in Settings.")
+                             .arg(tape_width)
+                             .arg(tape_height));
+    }
 }
 
 namespace detail {
@@ -188,10 +236,11 @@ LabelBitmap _render_label(const QString& name, const QString& dob, int tape_widt
         while (!clinic.isEmpty() && !_fits(clinic, top_font, available)) {
             clinic = _drop_last_char(clinic);
         }
-        if (clinic.size() < clinic_name.size()) {
+        const bool cut = clinic.size() < clinic_name.size();
+        if (cut) {
             clinic = _rstrip(clinic) + ELLIPSIS;
         }
-        texts.push_back(place(clinic, MARGIN, TOP_LINE_Y, top_font));
+        texts.push_back(place(clinic, MARGIN, TOP_LINE_Y, top_font, cut));
         record.clinic = texts.back().text;
     }
 
@@ -227,12 +276,11 @@ LabelBitmap _render_label(const QString& name, const QString& dob, int tape_widt
             const qsizetype half = std::max<qsizetype>(words.size() / 2, 1);
             lines = std::pair{words.mid(0, half).join(QLatin1Char(' ')),
                               words.mid(half).join(QLatin1Char(' '))};
-            for (QString* line : {&lines->first, &lines->second}) {
-                *line = cut_to_fit(*line, *font, text_limit);
-            }
         }
-        for (const QString& line : {lines->first, lines->second}) {
-            texts.push_back(place(line, MARGIN, y, *font));
+        for (const QString& whole : {lines->first, lines->second}) {
+            // Only the forced split has lines that may not fit.
+            const QString line = cut_to_fit(whole, *font, text_limit);
+            texts.push_back(place(line, MARGIN, y, *font, line != whole));
             record.name_lines.append(texts.back().text);
             y += font->size + 1;
         }
@@ -242,8 +290,9 @@ LabelBitmap _render_label(const QString& name, const QString& dob, int tape_widt
     // The date of birth may use the right margin; only one that would run off the label's
     // edge is cut, and then visibly.
     const LabelFont dob_font = get_font(DOB_SIZE, files);
-    texts.push_back(place(cut_to_fit(QStringLiteral("DOB: ") + dob, dob_font, width - MARGIN),
-                          MARGIN, y, dob_font));
+    const QString dob_line = QStringLiteral("DOB: ") + dob;
+    const QString dob_shown = cut_to_fit(dob_line, dob_font, width - MARGIN);
+    texts.push_back(place(dob_shown, MARGIN, y, dob_font, dob_shown != dob_line));
     record.dob = texts.back().text;
     y += dob_font.size + 2;
 
@@ -287,7 +336,6 @@ LabelBitmap _render_label(const QString& name, const QString& dob, int tape_widt
     }
 
     LabelBitmap bitmap = paint(width, height, texts);
-    write_last_label(bitmap);
     if (layout != nullptr) {
         *layout = std::move(record);
     }

@@ -201,6 +201,47 @@ QString _rstrip(const QString& text) {
     return text.left(n);
 }
 
+namespace {
+
+// Where _draw_text puts the baseline, below the top of the line.
+double baseline(const LabelFont& font) {
+    return std::ceil(font.raw.ascent());
+}
+
+} // namespace
+
+std::pair<int, int> _ink_rows(const QString& text, const LabelFont& font) {
+    std::optional<std::pair<double, double>> rows;
+    for (const quint32 glyph : font.raw.glyphIndexesForString(text)) {
+        const QRectF box = font.raw.boundingRect(glyph);
+        if (box.isEmpty()) {
+            continue; // a blank
+        }
+        rows =
+            rows ? std::pair{std::min(rows->first, box.top()), std::max(rows->second, box.bottom())}
+                 : std::pair{box.top(), box.bottom()};
+    }
+    if (!rows) {
+        return {0, 0};
+    }
+    return {int(std::floor(baseline(font) + rows->first)),
+            int(std::ceil(baseline(font) + rows->second))};
+}
+
+std::optional<char32_t> _missing_character(const QString& text, const LabelFont& font) {
+    for (const char32_t c : text.toUcs4()) {
+        const auto category = QChar::category(c);
+        if (QChar::isSpace(c) || category == QChar::Other_Control ||
+            category == QChar::Other_Format) {
+            continue;
+        }
+        if (!font.raw.supportsCharacter(c)) {
+            return c;
+        }
+    }
+    return std::nullopt;
+}
+
 void _draw_text(QPainter& painter, const LabelFont& font, double x, int y, const QString& text) {
     const QList<quint32> glyphs = font.raw.glyphIndexesForString(text);
     if (glyphs.isEmpty()) {
@@ -220,7 +261,7 @@ void _draw_text(QPainter& painter, const LabelFont& font, double x, int y, const
     run.setGlyphIndexes(glyphs);
     run.setPositions(positions);
     // The baseline sits on a whole row below the top, at the ascent rounded up.
-    painter.drawGlyphRun(QPointF(x, y + std::ceil(font.raw.ascent())), run);
+    painter.drawGlyphRun(QPointF(x, y + baseline(font)), run);
 }
 
 } // namespace tw::label::detail

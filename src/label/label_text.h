@@ -88,11 +88,19 @@ QString _drop_last_char(const QString& text);
 // `text` without trailing white space.
 QString _rstrip(const QString& text);
 
+// The rows that `text` drawn with its top line at row 0 covers with ink: from the first
+// (inclusive) to the last (exclusive), rounded outwards; (0, 0) when it draws nothing.
+std::pair<int, int> _ink_rows(const QString& text, const LabelFont& font);
+
+// The first character of `text` that `font` has no glyph for; blanks and invisible
+// formatting characters draw nothing and need none.
+std::optional<char32_t> _missing_character(const QString& text, const LabelFont& font);
+
 // Draws `text` in black with the left end of its top line at (x, y).
 void _draw_text(QPainter& painter, const LabelFont& font, double x, int y, const QString& text);
 
-// The whole layout of generate_label_image, in the fonts `files` (after the checks that
-// the imaging component and the application exist).
+// The whole layout of render_label_image, in the fonts `files` (after the checks that
+// the imaging component and the application exist); last_label.png is left alone.
 LabelBitmap _render_label(const QString& name, const QString& dob, int tape_width, int tape_height,
                           const QString& clinic_name, const QString& notes, const QDateTime& now,
                           const FontFiles& files, LabelLayout* layout);

@@ -23,6 +23,8 @@ public:
     virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void error(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A question with the answers Yes and No, No being the default; true for Yes.
+    virtual bool question(QWidget* parent, const QString& title, const QString& text) = 0;
 };
 
 // One serial port as the serial-port library enumerates it.

@@ -15,6 +15,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QObject>
@@ -63,8 +64,18 @@ void App::_build_ui() {
     copies_var = w.copies_var;
     capability_label = w.capability_label;
     printer_label = w.printer_label;
+    label_preview = new LabelPreview(_preview_renderer(), w.preview_area);
+    w.preview_area->layout()->addWidget(label_preview);
+    label_preview->follow(name_var, dob_var, notes_var);
     _set_status(QStringLiteral("Ready"), START_DETAIL);
     _show_capabilities();
+}
+
+PreviewRenderer App::_preview_renderer() {
+    return [this](const QString& name, const QString& dob, const QString& notes) {
+        return preview_request_label({name, dob, QStringLiteral("manual"), notes}, settings,
+                                     *platform_.clock);
+    };
 }
 
 namespace {
@@ -139,7 +150,8 @@ void App::_set_status(const QString& text, const QString& detail, const QString&
     status_label->setStyleSheet(QStringLiteral("color: %1; background: %2;").arg(color, bg));
     status_frame->setStyleSheet(QStringLiteral("QFrame { background: %1; }").arg(bg));
     detail_label->setText(detail);
-    detail_label->setStyleSheet(QStringLiteral("color: #555555; background: %1;").arg(bg));
+    detail_label->setStyleSheet(
+        QStringLiteral("color: %1; background: %2;").arg(style::MUTED_TEXT, bg));
 }
 
 void App::_show_help() {
@@ -160,6 +172,7 @@ void App::_save_settings(const Settings& new_settings) {
     // members the program does not know) is gone from here on, and from the file.
     settings = new_settings;
     save_settings(settings);
+    label_preview->refresh(); // a new tape or clinic name shows at once
     // Any difference counts, letter case and blanks included.
     if (setting_text(settings, "hotkey", QStringLiteral("Ctrl+F12")) != old_hotkey) {
         _restart_f12();
@@ -170,12 +183,18 @@ void App::_save_settings(const Settings& new_settings) {
 }
 
 QuickDOBPopup App::_open_quick_popup(const QString& name, const QString& title) {
-    return QuickDOBPopup(
+    QuickDOBPopup popup(
         root, name, title,
         [this](const QString& n, const QString& dob, const QString& notes, int copies) {
             _print(n, dob, QStringLiteral("hotkey"), notes, copies);
         },
         platform_.dialogs);
+    popup.set_print_checks({
+        [this] { return _printing; },
+        [this, win = popup.win](const QString& dob) { return _confirm_dob(win, dob); },
+    });
+    popup.show_preview(_preview_renderer());
+    return popup;
 }
 
 void App::_open_audit() {

@@ -2,6 +2,7 @@
 
 #include "capture/bp_registry.h"
 #include "platform/platform.h"
+#include "shell/label_preview.h"
 #include "shell/print_job.h"
 #include "shell/quick_dob_popup.h"
 #include "shell/style.h"
@@ -59,6 +60,7 @@ public:
     QSpinBox* copies_var = nullptr;
     QLabel* capability_label = nullptr;
     QLabel* printer_label = nullptr;
+    LabelPreview* label_preview = nullptr; // the form's label as it will print
 
     // The printer's state from the last heartbeat it answered; none before the first.
     std::optional<thermlink::HeartbeatRecord> printer_state;
@@ -75,6 +77,10 @@ public:
     // Button actions.
     void _on_print_clicked();
     void _on_test_print();
+
+    // Asks over `parent` whether to print a date of birth that cannot be a real past date;
+    // true when it is one or the user answered Yes.
+    bool _confirm_dob(QWidget* parent, const QString& dob);
 
     // One print of `copies` labels from request to reported outcome; never fails towards the
     // caller.
@@ -108,6 +114,9 @@ public:
     void _on_close();
 
     platform::Platform& platform() { return platform_; }
+
+    // The label a print of these fields would send, as a preview shows it.
+    PreviewRenderer _preview_renderer();
 
 private:
     void _build_ui();

@@ -3,6 +3,7 @@
 #include "shell/print_job.h"
 #include "shell/style.h"
 
+#include "capture/birth_date.h"
 #include "common/diagnostics.h"
 #include "common/errors.h"
 #include "common/text.h"
@@ -10,6 +11,7 @@
 #include "printer/printer_state.h"
 #include "storage/audit_log.h"
 
+#include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -28,7 +30,21 @@ void App::_on_print_clicked() {
                                    QStringLiteral("Please enter both Patient Name and DOB."));
         return;
     }
+    if (!_confirm_dob(root, dob)) {
+        return;
+    }
     _print(name, dob, QStringLiteral("manual"), notes, copies_var->value());
+}
+
+bool App::_confirm_dob(QWidget* parent, const QString& dob) {
+    const platform::LocalTime t = platform_.clock->local_now();
+    if (capture::read_birth_date(dob, QDate(t.year, t.month, t.day))) {
+        return true;
+    }
+    // What prints is still the date as typed.
+    return platform_.dialogs->question(parent, QStringLiteral("Check the date of birth"),
+                                       QStringLiteral("This date of birth does not look right: '") +
+                                           dob + QStringLiteral("'. Print anyway?"));
 }
 
 void App::_on_test_print() {
@@ -122,7 +138,7 @@ void App::_report_failure(const QString& name, const QString& dob, const QString
             : QString();
     const QStringList warnings =
         printer_state ? printer::printer_state_warnings(*printer_state) : QStringList();
-    const QString sentence = plain_words(outcome.cause);
+    const QString sentence = plain_words(outcome.cause, outcome.refusal);
     _set_status(QStringLiteral("Print failed"),
                 so_far + (warnings.isEmpty() ? sentence : warnings.first()), style::FAILED_FG,
                 style::FAILED_BG);

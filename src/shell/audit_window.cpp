@@ -39,7 +39,7 @@ AuditWindow::AuditWindow(QWidget* parent, platform::Platform platform)
     win->setWindowTitle(QStringLiteral("Audit Log"));
     win->resize(780, 500);
     win->setObjectName(QStringLiteral("audit_window"));
-    win->setStyleSheet(QStringLiteral("#audit_window { background: #f4f6f9; }"));
+    win->setStyleSheet(QStringLiteral("#audit_window { background: %1; }").arg(style::WINDOW_BG));
     win->setAttribute(Qt::WA_StyledBackground, true);
 
     auto* outer = new QVBoxLayout(win);
@@ -47,7 +47,7 @@ AuditWindow::AuditWindow(QWidget* parent, platform::Platform platform)
     outer->setSpacing(0);
 
     auto* bar = new QFrame(win);
-    bar->setStyleSheet(QStringLiteral("QFrame { background: #ffffff; }"));
+    bar->setStyleSheet(QStringLiteral("QFrame { background: %1; }").arg(style::BAR_BG));
     auto* bar_row = new QHBoxLayout(bar);
     bar_row->setContentsMargins(0, 8, 0, 8);
     bar_row->setSpacing(0);
@@ -57,7 +57,8 @@ AuditWindow::AuditWindow(QWidget* parent, platform::Platform platform)
     QFont mono = style::mono_font(8);
     mono.setStyleHint(QFont::Monospace);
     path_label->setFont(mono);
-    path_label->setStyleSheet(QStringLiteral("color: #666666; background: #ffffff;"));
+    path_label->setStyleSheet(
+        QStringLiteral("color: %1; background: %2;").arg(style::MUTED_MID, style::BAR_BG));
     auto* open_button = new QPushButton(QStringLiteral("Open in Excel"), bar);
     open_button->setFont(style::ui_font(9));
     auto* refresh_button = new QPushButton(QStringLiteral("Refresh"), bar);

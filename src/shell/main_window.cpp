@@ -23,12 +23,16 @@ using style::make_field;
 using style::make_label;
 using style::ui_font;
 
+constexpr int MAIN_WIDTH = 1000;
+constexpr int MAIN_HEIGHT = 560;
+
 QPushButton* make_bar_button(const QString& text, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setFont(ui_font(10));
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: #e9ecef; color: #1a1a2e; "
-                                    "border: none; padding: 6px 14px; }"));
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; "
+                                    "border: none; padding: 6px 14px; }")
+                         .arg(style::SECONDARY_BG, style::SECONDARY_FG));
     return b;
 }
 
@@ -45,10 +49,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 MainWindowWidgets build_main_window(QWidget* root, MainWindowActions actions) {
     MainWindowWidgets w;
-    root->resize(700, 560);
+    // Wide enough for the form and the label preview beside it, within a 1366 x 768 screen.
+    root->resize(MAIN_WIDTH, MAIN_HEIGHT);
     root->setMinimumSize(640, 480);
     root->setObjectName(QStringLiteral("root"));
-    root->setStyleSheet(QStringLiteral("#root { background: #f4f6f9; }"));
+    root->setStyleSheet(QStringLiteral("#root { background: %1; }").arg(style::WINDOW_BG));
     root->setAttribute(Qt::WA_StyledBackground, true);
 
     auto* outer = new QVBoxLayout(root);
@@ -58,20 +63,23 @@ MainWindowWidgets build_main_window(QWidget* root, MainWindowActions actions) {
     // Header.
     auto* header = new QFrame(root);
     header->setFixedHeight(60);
-    header->setStyleSheet(QStringLiteral("QFrame { background: #0b5ed7; }"));
+    header->setStyleSheet(QStringLiteral("QFrame { background: %1; }").arg(style::PRIMARY));
     auto* header_row = new QHBoxLayout(header);
     header_row->setContentsMargins(0, 0, 0, 0);
     auto* title = make_label(QStringLiteral("  Pathology Label Printer"), ui_font(16, true),
-                             QStringLiteral("color: white; background: #0b5ed7; "
-                                            "padding-top: 14px; padding-bottom: 14px;"),
+                             QStringLiteral("color: %1; background: %2; "
+                                            "padding-top: 14px; padding-bottom: 14px;")
+                                 .arg(style::ON_PRIMARY, style::PRIMARY),
                              header);
     w.count_label = make_label(QStringLiteral("Today: 0"), ui_font(11),
-                               QStringLiteral("color: white; background: #0b5ed7; "
-                                              "padding: 0px 20px;"),
+                               QStringLiteral("color: %1; background: %2; padding: 0px 20px;")
+                                   .arg(style::ON_PRIMARY, style::PRIMARY),
                                header);
     // Under the counter: the printer's state from its last heartbeat.
-    w.printer_label = make_label(QStringLiteral("Printer: not checked yet"), ui_font(8),
-                                 QStringLiteral("color: white; background: #0b5ed7;"), header);
+    w.printer_label = make_label(
+        QStringLiteral("Printer: not checked yet"), ui_font(8),
+        QStringLiteral("color: %1; background: %2;").arg(style::ON_PRIMARY, style::PRIMARY),
+        header);
     w.printer_label->setObjectName(QStringLiteral("printer_state"));
     w.printer_label->setContentsMargins(20, 0, 20, 0);
     auto* header_right = new QVBoxLayout;
@@ -108,12 +116,13 @@ MainWindowWidgets build_main_window(QWidget* root, MainWindowActions actions) {
     // Form.
     auto* form = new QWidget(root);
     form->setObjectName(QStringLiteral("form"));
-    form->setStyleSheet(QStringLiteral("#form { background: #f4f6f9; }"));
+    form->setStyleSheet(QStringLiteral("#form { background: %1; }").arg(style::WINDOW_BG));
     auto* grid = new QGridLayout(form);
     grid->setContentsMargins(30, 20, 30, 20);
     grid->setHorizontalSpacing(0);
     grid->setVerticalSpacing(0);
-    const QString label_style = QStringLiteral("background: #f4f6f9; padding-bottom: 4px;");
+    const QString label_style =
+        QStringLiteral("background: %1; padding-bottom: 4px;").arg(style::WINDOW_BG);
     auto form_label = [&](const QString& text) {
         return make_label(text, ui_font(11, true), label_style, form);
     };
@@ -123,9 +132,11 @@ MainWindowWidgets build_main_window(QWidget* root, MainWindowActions actions) {
     auto* print_button = new QPushButton(QStringLiteral("Print Label"), form);
     print_button->setFont(ui_font(14, true));
     print_button->setCursor(Qt::PointingHandCursor);
-    print_button->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #0b5ed7; color: white; border: none; padding: 12px 30px; }"
-        "QPushButton:pressed { background: #094db1; color: white; }"));
+    print_button->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: %1; color: %3; border: none; padding: 12px 30px; }"
+            "QPushButton:pressed { background: %2; color: %3; }")
+            .arg(style::PRIMARY, style::PRIMARY_PRESSED, style::ON_PRIMARY));
     grid->addWidget(form_label(QStringLiteral("Patient Name")), 0, 0, 1, 2, Qt::AlignLeft);
     grid->addWidget(w.name_var, 1, 0, 1, 2);
     grid->addItem(new QSpacerItem(0, 16), 2, 0);
@@ -162,11 +173,22 @@ MainWindowWidgets build_main_window(QWidget* root, MainWindowActions actions) {
     }
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(11, 1);
-    outer->addWidget(form, 1);
+    // Beside the form, the place of the label preview.
+    w.preview_area = new QWidget(root);
+    w.preview_area->setObjectName(QStringLiteral("preview_area"));
+    w.preview_area->setStyleSheet(
+        QStringLiteral("#preview_area { background: %1; }").arg(style::WINDOW_BG));
+    auto* preview_column = new QVBoxLayout(w.preview_area);
+    preview_column->setContentsMargins(0, 20, 30, 20);
+    auto* middle = new QHBoxLayout;
+    middle->setSpacing(0);
+    middle->addWidget(form, 0);
+    middle->addWidget(w.preview_area, 1);
+    outer->addLayout(middle, 1);
 
     // Button bar with the capability strip.
     auto* bar = new QFrame(root);
-    bar->setStyleSheet(QStringLiteral("QFrame { background: #ffffff; }"));
+    bar->setStyleSheet(QStringLiteral("QFrame { background: %1; }").arg(style::BAR_BG));
     auto* bar_column = new QVBoxLayout(bar);
     bar_column->setContentsMargins(0, 8, 10, 4);
     bar_column->setSpacing(2);
@@ -194,8 +216,9 @@ MainWindowWidgets build_main_window(QWidget* root, MainWindowActions actions) {
     bar_row->addStretch(1);
     // The strip has a line of its own under the buttons, the bar's whole width, so that no font
     // cuts it off; should it still be too long, it wraps.
-    w.capability_label = make_label(QString(), ui_font(8),
-                                    QStringLiteral("color: #888888; background: #ffffff;"), bar);
+    w.capability_label = make_label(
+        QString(), ui_font(8),
+        QStringLiteral("color: %1; background: %2;").arg(style::MUTED_LIGHT, style::BAR_BG), bar);
     w.capability_label->setObjectName(QStringLiteral("capability_strip"));
     w.capability_label->setWordWrap(true);
     w.capability_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -45,6 +45,7 @@ struct MainWindowWidgets {
     QSpinBox* copies_var = nullptr;
     QLabel* capability_label = nullptr; // its text is set by the caller
     QLabel* printer_label = nullptr;    // the printer's last known state, in the header
+    QWidget* preview_area = nullptr;    // beside the form, empty: the caller puts the preview in
 };
 
 // Builds the main window's header, status banner, form and button bar on `root` and gives

@@ -16,4 +16,9 @@ void MessageBoxDialogs::information(QWidget* parent, const QString& title, const
     QMessageBox::information(parent, title, text);
 }
 
+bool MessageBoxDialogs::question(QWidget* parent, const QString& title, const QString& text) {
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
 } // namespace tw

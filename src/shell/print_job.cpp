@@ -59,6 +59,9 @@ int tape_setting(const Settings& settings, const char* key, int fallback) {
 
 FailureCause failure_cause(const std::exception& e) {
     using namespace thermlink;
+    if (dynamic_cast<const label::LabelError*>(&e)) {
+        return FailureCause::LabelRefused;
+    }
     if (const auto* open = dynamic_cast<const PortOpenError*>(&e)) {
         switch (open->reason()) {
         case PortOpenError::Reason::NotFound:
@@ -93,8 +96,10 @@ FailureCause failure_cause(const std::exception& e) {
     return FailureCause::Other;
 }
 
-QString plain_words(FailureCause cause) {
+QString plain_words(FailureCause cause, const QString& refusal) {
     switch (cause) {
+    case FailureCause::LabelRefused:
+        return refusal;
     case FailureCause::LabelNotMade:
         return QStringLiteral("The label could not be made: check the tape size in Settings.");
     case FailureCause::ComponentMissing:
@@ -147,21 +152,39 @@ int reach(FailureCause cause) {
 
 } // namespace
 
+RequestLabel render_request_label(const PrintRequest& request, const Settings& settings,
+                                  platform::Clock& clock, bool keep_picture) {
+    const platform::LocalTime t = clock.local_now();
+    RequestLabel rendered;
+    // Width first: when both are unusable, the error names the width.
+    rendered.tape_width = tape_setting(settings, "tape_width", 50);
+    rendered.tape_height = tape_setting(settings, "tape_height", 30);
+    const QDateTime now(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second));
+    const QString clinic = setting_text(settings, "clinic_name", QString());
+    if (keep_picture) {
+        rendered.bitmap = label::generate_label_image(request.name, request.dob,
+                                                      rendered.tape_width, rendered.tape_height,
+                                                      clinic, request.notes, now, &rendered.layout);
+    } else {
+        rendered.bitmap = label::render_label_image(request.name, request.dob, rendered.tape_width,
+                                                    rendered.tape_height, clinic, request.notes,
+                                                    now, &rendered.layout);
+    }
+    return rendered;
+}
+
 PrintOutcome run_print_job(const PrintRequest& request, Settings& settings,
                            platform::Platform& platform, double& last_print_ts,
                            int wake_after_idle_s, const PrintProgress& progress) {
     PrintOutcome outcome;
     bool rendered = false;
     try {
-        const platform::LocalTime t = platform.clock->local_now();
-        // Width first: when both are unusable, the error names the width.
-        const int tape_width = tape_setting(settings, "tape_width", 50);
-        const int tape_height = tape_setting(settings, "tape_height", 30);
-        const LabelBitmap bitmap = label::generate_label_image(
-            request.name, request.dob, tape_width, tape_height,
-            setting_text(settings, "clinic_name", QString()), request.notes,
-            QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second)));
+        const RequestLabel made = render_request_label(request, settings, *platform.clock, true);
+        const LabelBitmap& bitmap = made.bitmap;
         rendered = true;
+        // A label that would print without its patient whole never reaches a port.
+        label::check_label_holds_patient(made.layout, bitmap.height, made.tape_width,
+                                         made.tape_height);
         const QStringList ports = printer::resolve_printer_ports(
             *platform.serial_ports, port_setting(settings, "com_port"),
             port_setting(settings, "last_good_port"));
@@ -219,6 +242,10 @@ PrintOutcome run_print_job(const PrintRequest& request, Settings& settings,
             std::rethrow_exception(last_failure);
         }
         diag::line(QStringLiteral("[Print] OK on ") + printed_on);
+    } catch (const label::LabelError& e) {
+        outcome.short_error = error_text(e);
+        outcome.cause = FailureCause::LabelRefused;
+        outcome.refusal = QString::fromUtf8(e.what());
     } catch (const std::exception& e) {
         outcome.short_error = error_text(e);
         if (!rendered) {

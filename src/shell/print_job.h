@@ -3,6 +3,8 @@
 // The print job without its window: one label from the request to the printer, and the
 // outcome for App to show. A capture chain unit of the same kind hands App its patient.
 
+#include "common/label_bitmap.h"
+#include "label/label_layout.h"
 #include "platform/platform.h"
 #include "printer/printer_link.h"
 #include "storage/settings.h"
@@ -28,6 +30,7 @@ struct PrintRequest {
 enum class FailureCause {
     Other,
     LabelNotMade,     // rendering failed: the tape size, the imaging component
+    LabelRefused,     // the label cannot show the patient whole: its own message says why
     ComponentMissing, // the printer package or the serial-port component
     NoPortFound,      // no port of that name
     PortInUse,        // the port is there but another program has it
@@ -42,8 +45,8 @@ enum class FailureCause {
 // The cause of one failure, from its kind.
 FailureCause failure_cause(const std::exception& e);
 
-// The sentence a nurse can act on.
-QString plain_words(FailureCause cause);
+// The sentence a nurse can act on. A refused label's sentence is its refusal, `refusal`.
+QString plain_words(FailureCause cause, const QString& refusal = QString());
 
 struct PrintOutcome {
     QString port;           // the port the labels were printed on; null when none printed
@@ -53,6 +56,7 @@ struct PrintOutcome {
                                               // that got furthest
     QStringList port_trace;                   // one line per port that failed, in the order tried
     QStringList failed_ports;                 // the ports of port_trace
+    QString refusal; // why the label was refused before any port opened (LabelRefused)
 
     bool printed() const { return short_error.isNull(); }
 };
@@ -60,6 +64,20 @@ struct PrintOutcome {
 // What run_print_job tells its caller while it works: the copy about to go out, each label
 // finished, and every heartbeat the printer answered.
 using PrintProgress = printer::LabelProgress;
+
+// The label of a request as the print job renders it.
+struct RequestLabel {
+    LabelBitmap bitmap;
+    label::LabelLayout layout;
+    int tape_width = 0; // the tape settings it was rendered for, in millimetres
+    int tape_height = 0;
+};
+
+// Renders the label of `request`: the tape and clinic name settings, the time stamp from the
+// clock's local time now. `keep_picture` also replaces last_label.png. Throws as the
+// rendering does (a tape setting that is not a whole number, the imaging component missing).
+RequestLabel render_request_label(const PrintRequest& request, const Settings& settings,
+                                  platform::Clock& clock, bool keep_picture);
 
 // Renders the label, tries the ports in turn (waking the printer first when the last
 // success is more than `wake_after_idle_s` seconds before the platform clock's now) until

@@ -31,6 +31,8 @@ using style::ui_font;
 
 constexpr int WIDTH = 520;
 constexpr int HEIGHT = 480;
+// Room beside the fields for a 48 mm label at one pixel per dot, and its margin.
+constexpr int PREVIEW_WIDTH = 48 * 8 + 2 + 20;
 constexpr int TITLE_CHARS = 80;
 
 // The popup's window: Esc anywhere in it closes it, with or without a modifier held. Keys the
@@ -48,6 +50,15 @@ protected:
         QWidget::keyPressEvent(event);
     }
 };
+
+// Places `win` at the middle of the primary screen, rounded down.
+void centre_on_screen(QWidget* win) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize size = screen->size();
+        win->move(int(std::floor((size.width() - win->width()) / 2.0)),
+                  int(std::floor((size.height() - win->height()) / 2.0)));
+    }
+}
 
 // Properties the window carries for every handle on it.
 const char* const OLDER = "tw_older";
@@ -86,6 +97,9 @@ QLabel* make_alert_label(const QString& sheet, QWidget* parent) {
 }
 
 } // namespace
+
+const QString QuickDOBPopup::BUSY_TEXT =
+    QStringLiteral("A label is still printing: try again in a moment.");
 
 QString QuickDOBPopup::shown_title(const QString& title) {
     if (title.isEmpty()) {
@@ -226,11 +240,32 @@ QuickDOBPopup::QuickDOBPopup(QWidget* parent, const QString& name, const QString
         buttons);
     style::add_right_aligned(button_row, {copies_label, copies_var, cancel, print});
     column->addWidget(buttons);
+    busy_line = make_label(QString(), ui_font(9, true),
+                           QStringLiteral("color: %1; background: %2; padding-top: 6px;")
+                               .arg(style::FAILED_FG, style::POPUP_BG),
+                           body);
+    busy_line->setObjectName(QStringLiteral("busy_line"));
+    busy_line->hide();
+    column->addWidget(busy_line);
 
     column->addStretch(1);
     add_left(make_label(QStringLiteral("Press Enter to print. Esc to cancel."), ui_font(8),
                         QStringLiteral("color: #888888; background: #ffffff;"), body));
-    outer->addWidget(body, 1);
+    // Beside the body, the place of the label preview.
+    preview_area = new QWidget(win);
+    preview_area->setObjectName(QStringLiteral("quick_preview_area"));
+    preview_area->setStyleSheet(
+        QStringLiteral("#quick_preview_area { background: %1; }").arg(style::POPUP_BG));
+    preview_area->setAttribute(Qt::WA_StyledBackground, true);
+    auto* preview_column = new QVBoxLayout(preview_area);
+    preview_column->setContentsMargins(0, 14, 20, 14);
+    preview_area->hide();
+    auto* middle = new QHBoxLayout;
+    middle->setSpacing(0);
+    body->setMinimumWidth(WIDTH); // the fields keep their room when the preview is shown
+    middle->addWidget(body, 0);
+    middle->addWidget(preview_area, 1);
+    outer->addLayout(middle, 1);
 
     // The window's own copy serves its buttons and keys while it lives.
     auto* self = new QuickDOBPopup(*this);
@@ -262,11 +297,7 @@ QuickDOBPopup::QuickDOBPopup(QWidget* parent, const QString& name, const QString
     // Centred on the screen once the layout has settled (without running the event loop,
     // which could start another capture half-way through this one).
     outer->activate();
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QSize size = screen->size();
-        win->move(int(std::floor((size.width() - WIDTH) / 2.0)),
-                  int(std::floor((size.height() - HEIGHT) / 2.0)));
-    }
+    centre_on_screen(win);
 
     win->show();
     win->raise();
@@ -291,6 +322,22 @@ void QuickDOBPopup::set_dob(const QString& dob) {
     if (dob_var) {
         dob_var->setText(dob);
     }
+}
+
+void QuickDOBPopup::set_print_checks(PrintChecks checks) {
+    *checks_ = std::move(checks);
+}
+
+void QuickDOBPopup::show_preview(PreviewRenderer render) {
+    if (!win || preview) {
+        return;
+    }
+    preview = new LabelPreview(std::move(render), preview_area);
+    preview_area->layout()->addWidget(preview);
+    preview->follow(name_var, dob_var, notes_var);
+    preview_area->show();
+    win->resize(WIDTH + PREVIEW_WIDTH, HEIGHT);
+    centre_on_screen(win);
 }
 
 QString QuickDOBPopup::source_line(capture::Source source, const QString& window_title) {
@@ -390,9 +437,26 @@ void QuickDOBPopup::_do_print() {
                           QStringLiteral("Please enter the date of birth."));
         return;
     }
-    // The window (and the copy of this handle it keeps) may go while the print runs.
+    // The print job takes one label at a time: this one waits, visibly, for the user to
+    // try again.
+    if (checks_->printer_busy && checks_->printer_busy()) {
+        busy_line->setText(BUSY_TEXT);
+        busy_line->show();
+        return;
+    }
+    busy_line->hide();
+    // The window, and the copy of this handle it keeps, may go while a question is open or
+    // the print runs: only these copies are used from here on.
+    const QPointer<QWidget> window = win;
     const PrintAction action = on_print;
-    win->close();
+    const std::shared_ptr<PrintChecks> checks = checks_;
+    if (checks->confirm_dob && !checks->confirm_dob(dob)) {
+        return;
+    }
+    if (!window) {
+        return; // closed while the question was open
+    }
+    window->close();
     if (action) {
         action(name, dob, notes, copies);
     }

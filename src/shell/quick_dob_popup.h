@@ -2,6 +2,7 @@
 
 #include "capture/capture_chain.h"
 #include "platform/platform.h"
+#include "shell/label_preview.h"
 
 #include <QPointer>
 #include <QString>
@@ -34,6 +35,19 @@ public:
 
     // Puts a date of birth into the date field; the focus stays where it is.
     void set_dob(const QString& dob);
+    // What a Print must pass before the popup closes to print, shared by every handle on
+    // this popup. Either may be empty.
+    struct PrintChecks {
+        // True while another print runs: the popup stays open and says so.
+        std::function<bool()> printer_busy;
+        // Asked with the date of birth; false when the user chose not to print it.
+        std::function<bool(const QString& dob)> confirm_dob;
+    };
+    void set_print_checks(PrintChecks checks);
+
+    // Shows the label as it will print beside the fields, following them as they change; the
+    // popup widens to make room and is centred again.
+    void show_preview(PreviewRenderer render);
     // Shows where the captured name and date came from (a line under each field, "typed" once
     // the user edits it), a value read by OCR on a pale amber field until edited, the conflict
     // the capture settled, and the capture time `at` (hh:mm:ss) in the header.
@@ -62,6 +76,11 @@ public:
     QPointer<QLineEdit> name_var;
     QPointer<QLineEdit> dob_var;
     QPointer<QLineEdit> notes_var;
+    QPointer<QWidget> preview_area; // beside the body, empty until show_preview
+    QPointer<LabelPreview> preview;
+    QPointer<QLabel> busy_line; // shown when a Print finds the printer busy
+
+    static const QString BUSY_TEXT;
     QPointer<QLabel> name_from_label;
     QPointer<QLabel> dob_from_label;
     QPointer<QLabel> conflict_label;
@@ -71,6 +90,7 @@ public:
 
 private:
     std::shared_ptr<platform::Dialogs> dialogs_;
+    std::shared_ptr<PrintChecks> checks_ = std::make_shared<PrintChecks>();
 };
 
 } // namespace tw

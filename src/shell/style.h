@@ -11,8 +11,23 @@ inline const QString UI_FONT = QStringLiteral("Segoe UI");
 inline const QString MONO_FONT = QStringLiteral("Consolas");
 
 inline const QString PRIMARY = QStringLiteral("#0b5ed7"); // header bands, primary buttons
+inline const QString PRIMARY_PRESSED = QStringLiteral("#094db1");
+inline const QString ON_PRIMARY = QStringLiteral("white"); // text on header bands and buttons
 inline const QString WINDOW_BG = QStringLiteral("#f4f6f9");
 inline const QString BAR_BG = QStringLiteral("#ffffff");
+inline const QString SECONDARY_BG = QStringLiteral("#e9ecef"); // secondary buttons
+inline const QString SECONDARY_FG = QStringLiteral("#1a1a2e");
+inline const QString FIELD_BORDER = QStringLiteral("#000000");
+inline const QString FIELD_BG = QStringLiteral("#ffffff");
+inline const QString POPUP_BG = QStringLiteral("#ffffff"); // the quick-label popup's body
+
+// Muted texts, darkest first.
+inline const QString MUTED_TEXT = QStringLiteral("#555555");  // the banner's detail line
+inline const QString MUTED_MID = QStringLiteral("#666666");   // the audit log's path
+inline const QString MUTED_LIGHT = QStringLiteral("#888888"); // the capability strip
+
+// The frame around the label preview, standing for the edge of the tape.
+inline const QString PREVIEW_FRAME = QStringLiteral("#888888");
 
 // The status banner: text colour and background of each state.
 inline const QString READY_FG = PRIMARY;

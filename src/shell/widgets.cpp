@@ -47,9 +47,11 @@ QLabel* make_label(const QString& text, const QFont& font, const QString& style,
 QLineEdit* make_field(int points, int chars, int pad_y, QWidget* parent) {
     auto* field = new QLineEdit(parent);
     field->setFont(ui_font(points));
-    field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #000000; padding: %1px 2px; "
-                                        "background: #ffffff; }")
-                             .arg(pad_y));
+    field->setStyleSheet(
+        QStringLiteral("QLineEdit { border: 1px solid %1; padding: %2px 2px; background: %3; }")
+            .arg(FIELD_BORDER)
+            .arg(pad_y)
+            .arg(FIELD_BG));
     const QFontMetrics fm(field->font());
     field->setMinimumWidth(fm.horizontalAdvance(QLatin1Char('0')) * chars + 8);
     return field;

@@ -6,6 +6,8 @@
 
 #include <QImage>
 
+#include <functional>
+
 #include <map>
 #include <mutex>
 #include <optional>
@@ -50,7 +52,7 @@ public:
 };
 
 struct ShownDialog {
-    QString kind; // "warning", "error" or "information"
+    QString kind; // "warning", "error", "information" or "question"
     QString title;
     QString text;
     bool parent_visible = false; // the box's parent window was on screen when it was shown
@@ -59,17 +61,33 @@ struct ShownDialog {
 class FakeDialogs : public platform::Dialogs {
 public:
     void warning(QWidget* parent, const QString& title, const QString& text) override {
-        shown.push_back({QStringLiteral("warning"), title, text, is_visible(parent)});
+        record(QStringLiteral("warning"), parent, title, text);
     }
     void error(QWidget* parent, const QString& title, const QString& text) override {
-        shown.push_back({QStringLiteral("error"), title, text, is_visible(parent)});
+        record(QStringLiteral("error"), parent, title, text);
     }
     void information(QWidget* parent, const QString& title, const QString& text) override {
-        shown.push_back({QStringLiteral("information"), title, text, is_visible(parent)});
+        record(QStringLiteral("information"), parent, title, text);
+    }
+    bool question(QWidget* parent, const QString& title, const QString& text) override {
+        record(QStringLiteral("question"), parent, title, text);
+        return answer_yes;
     }
     static bool is_visible(const QWidget* parent);
 
     std::vector<ShownDialog> shown;
+    bool answer_yes = false; // how every question is answered
+    // Runs while a box is open, as the event loop inside a real box runs what comes.
+    std::function<void(const ShownDialog&)> while_open;
+
+private:
+    void record(const QString& kind, QWidget* parent, const QString& title, const QString& text) {
+        const ShownDialog box{kind, title, text, is_visible(parent)};
+        shown.push_back(box);
+        if (while_open) {
+            while_open(box);
+        }
+    }
 };
 
 class FakeSerialPorts : public platform::SerialPorts {

@@ -588,5 +588,63 @@ TEST_F(LabelTest, ForcedSurnameMatchesItsRecordedPicture) {
     EXPECT_EQ(from_image(fixture), r.bitmap);
 }
 
+struct HoldsCase {
+    const char* name;
+    const char* dob;
+    int tape_width;
+    int tape_height;
+    const char* notes;
+    const char* clinic;
+    const char* refusal; // empty: the label holds its patient
+};
+
+class HoldsPatient : public LabelTest, public ::testing::WithParamInterface<HoldsCase> {};
+
+TEST_P(HoldsPatient, RefusesALabelThatCannotShowThePatientWhole) {
+    const HoldsCase& c = GetParam();
+    const Rendered r =
+        render(QString::fromUtf8(c.name), QString::fromUtf8(c.dob), c.tape_width, c.tape_height,
+               QString::fromUtf8(c.clinic), QString::fromUtf8(c.notes));
+    QString refusal;
+    try {
+        check_label_holds_patient(r.layout, r.bitmap.height, c.tape_width, c.tape_height);
+    } catch (const LabelError& e) {
+        refusal = error_text(e);
+    }
+    EXPECT_EQ(refusal, QString::fromUtf8(c.refusal));
+}
+
+#define TOO_SMALL(size)                                                                            \
+    "LabelError: The label is too small for the name and date of birth (" size                     \
+    " mm): choose a larger tape in Settings."
+
+INSTANTIATE_TEST_SUITE_P(
+    Labels, HoldsPatient,
+    ::testing::Values(
+        HoldsCase{"John Smith", "12/03/1980", 50, 30, "", "", ""},
+        // One line of name leaves the date of birth whole just above the bottom edge.
+        HoldsCase{"John Smith", "12/03/1980", 50, 10, "fasting", "", ""},
+        // Two lines of name push the date of birth off the label, or half off it.
+        HoldsCase{"Margaret Rose Fitzgerald", "12/03/1980", 50, 10, "", "", TOO_SMALL("50 x 10")},
+        HoldsCase{"Margaret Rose Fitzgerald", "12/03/1980", 50, 11, "", "", TOO_SMALL("50 x 11")},
+        // A name line cut off at the bottom.
+        HoldsCase{"Margaret Rose Fitzgerald", "12/03/1980", 50, 7, "", "", TOO_SMALL("50 x 7")},
+        // A date of birth cut for width.
+        HoldsCase{"Jo Li", "12/03/1980", 20, 30, "", "", TOO_SMALL("20 x 30")},
+        // A name cut for width is shown as cut, and notes may run off the bottom.
+        HoldsCase{"Alexandra Konstantinopoulou-Papadopoulos", "01/02/1980", 50, 15, "the first", "",
+                  ""},
+        HoldsCase{"José Ñúñez", "12/03/1980", 50, 30, "", "", ""},
+        // A character no label font can draw, in the name or the notes.
+        HoldsCase{"Wang 王", "12/03/1980", 50, 30, "", "",
+                  "LabelError: The label cannot show the character U+738B."},
+        HoldsCase{"Jo Li", "12/03/1980", 50, 30, "call 李 first", "",
+                  "LabelError: The label cannot show the character U+674E."},
+        // The clinic name is a setting, not the patient's: it never stops a print.
+        HoldsCase{"Jo Li", "12/03/1980", 50, 30, "", "診療所", ""},
+        // The character wins over the size: it is the more direct cause.
+        HoldsCase{"Margaret Rose 王", "12/03/1980", 50, 10, "", "",
+                  "LabelError: The label cannot show the character U+738B."}));
+
 } // namespace
 } // namespace tw::label

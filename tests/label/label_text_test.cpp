@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -164,6 +166,66 @@ TEST(TextHelpers, WordsCharactersAndTrailingBlanks) {
     EXPECT_EQ(_drop_last_char(""), "");
     EXPECT_EQ(_rstrip("Clinic \t "), "Clinic");
     EXPECT_EQ(_rstrip("  "), "");
+}
+
+struct InkCase {
+    const char* text;
+    int size;
+};
+
+class InkRows : public ::testing::TestWithParam<InkCase> {};
+
+// The rows the layout expects a text to cover are the rows its drawing covers, to a dot:
+// a baseline or glyph box that disagreed would pass a cut-off date of birth as whole.
+TEST_P(InkRows, CoverExactlyTheRowsTheTextIsDrawnIn) {
+    const LabelFont font = get_font(GetParam().size, system_fonts());
+    const QString text = QString::fromUtf8(GetParam().text);
+    constexpr int TOP = 20;
+    QImage image(400, 120, QImage::Format_Mono);
+    image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    image.fill(1);
+    {
+        QPainter painter(&image);
+        painter.setPen(Qt::black);
+        _draw_text(painter, font, 0, TOP, text);
+    }
+    int first = -1, last = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelIndex(x, y) == 0) {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+        }
+    }
+    ASSERT_GE(first, 0) << "nothing drawn";
+    const auto [top, bottom] = _ink_rows(text, font);
+    EXPECT_LE(TOP + top, first);
+    EXPECT_GE(TOP + bottom, last + 1);
+    EXPECT_LE(first - (TOP + top), 1) << "no more than a row of slack above";
+    EXPECT_LE(TOP + bottom - (last + 1), 1) << "no more than a row of slack below";
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, InkRows,
+                         ::testing::Values(InkCase{"DOB: 12/03/1980", 22},
+                                           InkCase{"JOHN SMITH", 34}, InkCase{"ÇÉLINE QUAY", 30},
+                                           InkCase{"gypsy jig", 16}, InkCase{"ÅNGSTRÖM", 18}));
+
+TEST(InkRows, BlanksAndNothingCoverNoRows) {
+    const LabelFont font = get_font(22, system_fonts());
+    EXPECT_EQ(_ink_rows(QString(), font), (std::pair{0, 0}));
+    EXPECT_EQ(_ink_rows(QStringLiteral("   "), font), (std::pair{0, 0}));
+}
+
+TEST(MissingCharacter, FindsTheFirstCharacterWithoutAGlyphAndSkipsInvisibleOnes) {
+    const LabelFont font = get_font(22, system_fonts());
+    EXPECT_EQ(_missing_character(QStringLiteral("José Müller-Ñúñez \t"), font), std::nullopt);
+    // A zero-width joiner and a soft hyphen draw nothing and need no glyph.
+    EXPECT_EQ(_missing_character(QString::fromUtf8("AB\u200DC\u00AD"), font), std::nullopt);
+    EXPECT_EQ(_missing_character(QString::fromUtf8("Wang 王 李"), font), U'\u738B');
+    // A character outside the first plane counts as one character.
+    EXPECT_EQ(_missing_character(QString::fromUtf8("A\U0001F600"), font), U'\U0001F600');
 }
 
 } // namespace

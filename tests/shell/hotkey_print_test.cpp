@@ -10,6 +10,7 @@
 #include "fakes/popup_fields.h"
 #include "fakes/temp_app_dir.h"
 #include "printer-sim/printer_simulator.h"
+#include "shell/label_preview.h"
 #include "shell/main_window.h"
 #include "shell/quick_dob_popup.h"
 #include "shell/settings_window.h"
@@ -27,6 +28,8 @@
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace tw {
 namespace {
@@ -96,6 +99,96 @@ TEST_F(HotkeyPrintTest, EnterInThePopupPrintsWithSourceHotkey) {
     ASSERT_TRUE(popup.win);
     EXPECT_FALSE(popup.win->isVisible());
     EXPECT_TRUE(fake.dialogs->shown.empty());
+}
+
+// While a failed print's box is open its event loop runs, so a capture can open a popup whose
+// Print reaches a job that has not ended: the popup stays, says why, and prints when asked
+// again after the job has ended.
+TEST_F(HotkeyPrintTest, PrintWhileAnotherPrintRunsKeepsThePopupOpenAndSaysSo) {
+    start(R"({"com_port": "/dev/tagwright-test-no-such-port"})");
+    std::optional<QuickDOBPopup> popup;
+    fake.dialogs->while_open = [&](const fakes::ShownDialog& box) {
+        if (box.title != "Print failed" || popup) {
+            return;
+        }
+        popup = app->_open_quick_popup(QStringLiteral("Olivia Grace Sample"),
+                                       QStringLiteral("Best Practice - SAMPLE, Olivia Grace"));
+        popup->set_dob(QStringLiteral("12/03/1980"));
+        press_enter(popup->dob_var);
+        ASSERT_TRUE(popup->win);
+        EXPECT_TRUE(popup->win->isVisible());
+        EXPECT_TRUE(popup->busy_line->isVisible());
+        EXPECT_EQ(popup->busy_line->text(), "A label is still printing: try again in a moment.");
+    };
+    app->_on_test_print();
+    fake.dialogs->while_open = nullptr;
+    ASSERT_TRUE(popup && popup->win);
+    EXPECT_TRUE(popup->win->isVisible()) << "the popup outlives the failed job";
+    EXPECT_EQ(audit_rows().size(), 2u) << "only the failed test print was recorded";
+
+    // Pressed again once the job has ended, the popup hands its patient to the print job (which
+    // fails again here, quickly, on the missing port).
+    press_enter(popup->dob_var);
+    const QStringList row = audit_rows().back();
+    EXPECT_EQ(row.mid(1, 3), (QStringList{"Olivia Grace Sample", "12/03/1980", "hotkey"}));
+    EXPECT_FALSE(popup->win && popup->win->isVisible());
+}
+
+TEST_F(HotkeyPrintTest, PopupQuestionsADateThatCannotBeRightAndStaysOpenOnNo) {
+    // No printer: the audit row shows what the print job was given.
+    start(R"({"com_port": "/dev/tagwright-test-no-such-port"})");
+    QuickDOBPopup popup = app->_open_quick_popup(QStringLiteral("Olivia Grace Sample"),
+                                                 QStringLiteral("Genie - Olivia Grace Sample"));
+    popup.set_dob(QStringLiteral("31/04/1980"));
+    press_enter(popup.dob_var);
+    ASSERT_EQ(fake.dialogs->shown.size(), 1u);
+    EXPECT_EQ(fake.dialogs->shown[0].kind, "question");
+    EXPECT_EQ(fake.dialogs->shown[0].text,
+              "This date of birth does not look right: '31/04/1980'. Print anyway?");
+    EXPECT_TRUE(fake.dialogs->shown[0].parent_visible) << "asked over the popup";
+    EXPECT_FALSE(QFile::exists(AUDIT_FILE)) << "No prints nothing";
+    ASSERT_TRUE(popup.win);
+    EXPECT_TRUE(popup.win->isVisible()) << "No leaves the popup open to correct the date";
+
+    fake.dialogs->answer_yes = true;
+    press_enter(popup.dob_var);
+    ASSERT_TRUE(QFile::exists(AUDIT_FILE));
+    EXPECT_EQ(audit_rows().back()[2], "31/04/1980") << "printed as typed";
+    EXPECT_FALSE(popup.win && popup.win->isVisible());
+}
+
+void type_text(QWidget* field, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &press);
+    }
+}
+
+// The popup's preview follows what is typed and is the label the print sends, dot for dot.
+TEST_F(HotkeyPrintTest, PopupPreviewFollowsTypingAndIsTheLabelThePrintSends) {
+    start(R"({"clinic_name": "Hill St Clinic", "tape_height": 25})");
+    QuickDOBPopup popup = app->_open_quick_popup(QStringLiteral("Olivia Sample"),
+                                                 QStringLiteral("Genie - Olivia Sample"));
+    ASSERT_TRUE(popup.preview);
+    // The popup makes room for the preview and stays on a 1366 x 768 screen.
+    EXPECT_LE(popup.win->width(), 1366);
+    EXPECT_LE(popup.win->height(), 768 - 80);
+    EXPECT_EQ(popup.win->height(), 480);
+
+    type_text(popup.dob_var, QStringLiteral("12/03/1980"));
+    type_text(popup.notes_var, QStringLiteral("fasting"));
+    QCoreApplication::processEvents();
+    const QRect rect = popup.preview->label_rect();
+    ASSERT_EQ(rect.size(), QSize(384, 200)) << "shown at one pixel per dot";
+    const LabelBitmap shown = from_image(popup.preview->grab(rect).toImage());
+    EXPECT_EQ(popup.preview->label(),
+              preview_request_label({"Olivia Sample", "12/03/1980", "hotkey", "fasting"},
+                                    app->settings, *fake.clock)
+                  .bitmap);
+
+    press_enter(popup.notes_var);
+    ASSERT_EQ(sim.labels_printed(), 1);
+    EXPECT_EQ(shown, *sim.last_label());
 }
 
 TEST_F(HotkeyPrintTest, SavedRecordHasFiveKeysUntilTheNextPrintRemembersThePort) {

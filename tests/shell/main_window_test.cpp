@@ -7,6 +7,7 @@
 #include "fakes/fake_platform.h"
 #include "fakes/temp_app_dir.h"
 #include "shell/help_window.h"
+#include "shell/label_preview.h"
 #include "shell/main_window.h"
 #include "shell/program.h"
 
@@ -92,9 +93,16 @@ TEST_F(MainWindowTest, SettingsAreLoadedFromTheFile) {
 
 TEST_F(MainWindowTest, SizeAndMinimumSize) {
     auto app = make_app();
-    EXPECT_EQ(root.size(), QSize(700, 560));
+    EXPECT_EQ(root.size(), QSize(1000, 560)) << "room for the form and the label beside it";
     root.resize(300, 200);
     EXPECT_EQ(root.size(), QSize(640, 480));
+    // Squeezed, the preview still shows the whole label, smaller, in its proportions.
+    QCoreApplication::processEvents();
+    const QRect rect = app->label_preview->label_rect();
+    ASSERT_FALSE(rect.isEmpty());
+    EXPECT_LT(rect.width(), 384);
+    EXPECT_NEAR(double(rect.width()) / rect.height(), 384.0 / 240.0, 0.05);
+    EXPECT_TRUE(app->label_preview->rect().contains(rect));
 }
 
 TEST_F(MainWindowTest, EnterMovesDownTheFormAndFocusStartsOnTheName) {

@@ -11,12 +11,14 @@
 #include "fakes/temp_app_dir.h"
 #include "label/label_layout.h"
 #include "printer-sim/printer_simulator.h"
+#include "shell/label_preview.h"
 #include "shell/main_window.h"
 #include "shell/style.h"
 #include "storage/audit_log.h"
 #include "thermlink/errors.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -540,6 +542,124 @@ TEST_F(PrintJobTest, MissingImagingComponentFailsBeforeAnyPort) {
         << rows.back()[5].toStdString();
     EXPECT_TRUE(sim.received().empty()) << "no port is opened";
     EXPECT_FALSE(QFile::exists(dir.path() + "/last_label.png"));
+}
+
+TEST_F(PrintJobTest, LabelThatCannotHoldThePatientFailsBeforeAnyPortAndThePreviewSaysSo) {
+    start(R"({"tape_height": 10})");
+    offer_simulator();
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("Margaret Rose Fitzgerald"),
+         QStringLiteral("LabelError: The label is too small for the name and date of birth "
+                        "(50 x 10 mm): choose a larger tape in Settings.")},
+        {QString::fromUtf8("Wang 王"),
+         QStringLiteral("LabelError: The label cannot show the character U+738B.")},
+    };
+    for (const auto& [name, error] : cases) {
+        fake.dialogs->shown.clear();
+        fill_form(name, "12/03/1980");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(app->label_preview->problem(), error.mid(error.indexOf(": ") + 2))
+            << "the preview warns before Print is pressed";
+        app->_on_print_clicked();
+
+        EXPECT_EQ(app->status_label->text(), "Print failed");
+        // The refusal is the sentence the banner and the box lead with.
+        const QString sentence = error.mid(error.indexOf(": ") + 2);
+        EXPECT_EQ(app->detail_label->text(), sentence);
+        const auto rows = audit_rows();
+        EXPECT_EQ(rows.back(),
+                  (QStringList{"2025-03-04T09:15:02", name, "12/03/1980", "manual", "no", error}));
+        ASSERT_EQ(fake.dialogs->shown.size(), 1u);
+        EXPECT_EQ(fake.dialogs->shown[0].kind, "error");
+        EXPECT_TRUE(fake.dialogs->shown[0].text.contains("\nError: " + error + "\n"))
+            << fake.dialogs->shown[0].text.toStdString();
+        EXPECT_TRUE(fake.dialogs->shown[0].text.startsWith(sentence))
+            << fake.dialogs->shown[0].text.toStdString();
+        EXPECT_EQ(app->name_var->text(), name) << "the form keeps what was typed";
+    }
+    EXPECT_TRUE(sim.received().empty()) << "no port was opened";
+    EXPECT_EQ(app->print_count, 0);
+    EXPECT_EQ(app->_last_print_ts, 0.0);
+}
+
+// The preview beside the form is the label the print sends, dot for dot, at one pixel per dot.
+TEST_F(PrintJobTest, MainWindowPreviewIsTheLabelThePrintSends) {
+    start(R"({"clinic_name": "Hill St Clinic"})");
+    offer_simulator();
+    fill_form("Jane Citizen", " 01/02/1990", "fasting sample");
+    QCoreApplication::processEvents();
+    const QRect rect = app->label_preview->label_rect();
+    ASSERT_EQ(rect.size(), QSize(384, 240)) << "shown at one pixel per dot";
+    const LabelBitmap shown = from_image(app->label_preview->grab(rect).toImage());
+    EXPECT_TRUE(app->label_preview->problem().isEmpty());
+    const LabelBitmap model = app->label_preview->label();
+
+    app->_on_print_clicked();
+    const auto printed = sim.last_label();
+    ASSERT_TRUE(printed.has_value());
+    EXPECT_EQ(shown, *printed);
+    EXPECT_EQ(model, *printed);
+}
+
+struct DobQuestionCase {
+    const char* dob;
+    bool asked;   // the date cannot be a real past date
+    bool answer;  // Yes to the question
+    bool printed; // the print job ran (here on no printer: an audit row)
+};
+
+class DobQuestion : public PrintJobTest, public ::testing::WithParamInterface<DobQuestionCase> {};
+
+// The clock says 4 March 2025.
+TEST_P(DobQuestion, DateThatCannotBeRightIsQuestionedAndPrintsAsTypedOnYes) {
+    const DobQuestionCase& c = GetParam();
+    start();
+    fake.dialogs->answer_yes = c.answer;
+    fill_form("Jane Citizen", QString::fromUtf8(c.dob));
+    app->_on_print_clicked();
+
+    std::vector<fakes::ShownDialog> questions;
+    std::copy_if(fake.dialogs->shown.begin(), fake.dialogs->shown.end(),
+                 std::back_inserter(questions),
+                 [](const fakes::ShownDialog& d) { return d.kind == "question"; });
+    if (c.asked) {
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0].text, QStringLiteral("This date of birth does not look right: '") +
+                                         QString::fromUtf8(c.dob) + "'. Print anyway?");
+        EXPECT_TRUE(questions[0].parent_visible);
+    } else {
+        EXPECT_TRUE(questions.empty());
+    }
+    if (c.printed) {
+        ASSERT_TRUE(QFile::exists(AUDIT_FILE)) << "the print job ran";
+        EXPECT_EQ(audit_rows().back()[2], QString::fromUtf8(c.dob)) << "printed as typed";
+    } else {
+        EXPECT_FALSE(QFile::exists(AUDIT_FILE)) << "no print, no audit row";
+        EXPECT_EQ(app->dob_var->text(), QString::fromUtf8(c.dob)) << "the form keeps the date";
+        EXPECT_EQ(app->status_label->text(), "Ready");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dates, DobQuestion,
+    ::testing::Values(DobQuestionCase{"30/02/1975", true, false, false},
+                      DobQuestionCase{"30/02/1975", true, true, true},
+                      DobQuestionCase{"05/03/2025", true, false, false}, // tomorrow
+                      DobQuestionCase{"12/03/2031", true, true, true},
+                      DobQuestionCase{"01/01/1890", true, false, false}, // 135 years ago
+                      DobQuestionCase{"1975-02-03", true, false, false}, // year first
+                      DobQuestionCase{"12/03/1980", false, false, true},
+                      DobQuestionCase{"4-3-25", false, false, true}, // today, short form
+                      DobQuestionCase{"12.03.80", false, false, true}));
+
+TEST_F(PrintJobTest, TestPrintIsNeverQuestioned) {
+    start();
+    fake.clock->local = {1979, 6, 1, 9, 0, 0}; // the test label's date is still to come
+    app->_on_test_print();
+    EXPECT_EQ(audit_rows().back()[3], "test") << "the print job ran";
+    for (const fakes::ShownDialog& box : fake.dialogs->shown) {
+        EXPECT_NE(box.kind, "question");
+    }
 }
 
 TEST_F(PrintJobTest, ConfiguredPortThatPrintsIsRemembered) {

@@ -6,6 +6,7 @@
 #include "fakes/temp_app_dir.h"
 #include "shell/app.h"
 #include "shell/main_window.h"
+#include "shell/message_box_dialogs.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
@@ -353,6 +355,26 @@ TEST_F(AppPopupTest, ClosingTheMainWindowClosesThePopupWithoutPrinting) {
     EXPECT_FALSE(popup.win);
     EXPECT_FALSE(QFile::exists(AUDIT_FILE)) << "nothing was printed or recorded";
     EXPECT_EQ(app->print_count, 0);
+}
+
+// The real question box answers No to Enter: a date in doubt is not printed by reflex.
+TEST(MessageBoxQuestion, NoIsTheDefaultAnswer) {
+    QWidget parent;
+    parent.show();
+    QString seen_text;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (box && box->isVisible()) {
+                seen_text = box->text();
+                EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+                press_key(box, Qt::Key_Return);
+            }
+        }
+    });
+    MessageBoxDialogs dialogs;
+    EXPECT_FALSE(dialogs.question(&parent, QStringLiteral("Check"), QStringLiteral("Print?")));
+    EXPECT_EQ(seen_text, "Print?");
 }
 
 } // namespace
