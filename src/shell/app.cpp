@@ -18,10 +18,15 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QObject>
+#include <QTimer>
 
 namespace tw {
 
 namespace {
+
+// How often rows that could not be written are tried again, as when a spreadsheet program
+// that held the log locked lets it go.
+constexpr int AUDIT_RETRY_MS = 2000;
 
 const QString START_DETAIL =
     QStringLiteral("Press Ctrl+F12 in your clinical software, or fill in the form below.");
@@ -29,9 +34,15 @@ const QString START_DETAIL =
 } // namespace
 
 App::App(QWidget* root_window, platform::Platform platform)
-    : root(root_window), settings(load_settings()), platform_(std::move(platform)),
-      f12_receiver_(std::make_unique<QObject>()) {
+    : root(root_window), settings(load_settings()), audit(*platform.clock),
+      platform_(std::move(platform)), f12_receiver_(std::make_unique<QObject>()) {
     _build_ui();
+    audit_retry_timer_ = new QTimer(root);
+    audit_retry_timer_->setInterval(AUDIT_RETRY_MS);
+    QObject::connect(audit_retry_timer_, &QTimer::timeout, root, [this] { _retry_audit(); });
+    // Rows kept at the end of the last run go in ahead of any of this one.
+    audit.merge_pending_file();
+    _retry_audit();
     _start_f12();
 }
 
@@ -40,6 +51,8 @@ App::~App() {
     if (f12) {
         f12->stop();
     }
+    audit.retry();
+    audit.keep_waiting_rows();
 }
 
 void App::_build_ui() {
@@ -61,6 +74,7 @@ void App::_build_ui() {
     dob_var = w.dob_var;
     notes_var = w.notes_var;
     capability_label = w.capability_label;
+    audit_warning_label = w.audit_warning_label;
     _set_status(QStringLiteral("Ready"), START_DETAIL);
     capability_label->setText(_capability_text());
 }
@@ -73,7 +87,7 @@ QString App::_capability_text() {
         QStringLiteral("Imaging ") + mark(IMAGING_AVAILABLE),
         QStringLiteral("Serial ") + mark(SERIAL_AVAILABLE),
         QStringLiteral("Thermlink ") + mark(THERMLINK_AVAILABLE),
-        QStringLiteral("F12 ") + mark(F12_AVAILABLE),
+        QStringLiteral("F12 ") + mark(F12_AVAILABLE && _f12_problem.isEmpty()),
     };
     try {
         const auto bp = capture::read_bp_current_patient(*platform_.registry);
@@ -141,12 +155,38 @@ void App::_start_f12() {
         platform_.hotkeys,
         [this](const QString& title, platform::WindowHandle hwnd) { _on_f12(title, hwnd); },
         hotkey);
+    // Queued like the presses: a replaced listener's answer, posted before its stop returned,
+    // comes before the answer of the one that replaced it.
+    f12->on_registered = [this, hotkey](bool ok) {
+        QMetaObject::invokeMethod(
+            f12_receiver_.get(),
+            [this, hotkey, ok] {
+                _show_f12_state(ok ? QString()
+                                   : hotkey + QStringLiteral(" is taken by another program: "
+                                                             "choose another key in Settings"));
+            },
+            Qt::QueuedConnection);
+    };
     if (!f12->start()) {
         diag::line(QStringLiteral("[App] Hotkey failed: ") + f12->error());
+        _show_f12_state(f12->vk ? f12->error()
+                                : hotkey + QStringLiteral(" is not a key Tagwright can use: "
+                                                          "choose another key in Settings"));
         return;
     }
-    detail_label->setText(QStringLiteral("Press ") + hotkey +
-                          QStringLiteral(" in your clinical software, or fill in the form below."));
+    // A key that failed before keeps its warning until this listener's answer arrives.
+    if (_f12_problem.isEmpty()) {
+        detail_label->setText(_ready_detail());
+    }
+}
+
+void App::_show_f12_state(const QString& problem) {
+    _f12_problem = problem;
+    capability_label->setText(_capability_text());
+    // The banner shows it at rest; a print's own states keep their detail until Ready.
+    if (status_label->text() == QLatin1String("Ready")) {
+        detail_label->setText(_ready_detail());
+    }
 }
 
 void App::_restart_f12() {
@@ -188,10 +228,34 @@ void App::_on_close() {
     }
     // Presses queued before the stop open nothing once the program is closing.
     QCoreApplication::removePostedEvents(f12_receiver_.get());
+    audit.retry();
+    audit.keep_waiting_rows();
     for (QWidget* child : root->findChildren<QWidget*>()) {
         if (child->isWindow()) {
             child->close();
         }
+    }
+}
+
+void App::_audit(const QString& name, const QString& dob, const QString& source, bool success,
+                 const QString& error) {
+    audit.audit_log(name, dob, source, success, error);
+    _show_audit_warning();
+}
+
+void App::_retry_audit() {
+    audit.retry();
+    _show_audit_warning();
+}
+
+void App::_show_audit_warning() {
+    const QString warning = audit.warning();
+    audit_warning_label->setText(warning);
+    audit_warning_label->setVisible(!warning.isEmpty());
+    if (warning.isEmpty()) {
+        audit_retry_timer_->stop();
+    } else if (!audit_retry_timer_->isActive()) {
+        audit_retry_timer_->start();
     }
 }
 

@@ -33,6 +33,9 @@ void App::_on_test_print() {
 }
 
 QString App::_ready_detail() const {
+    if (!_f12_problem.isEmpty()) {
+        return _f12_problem;
+    }
     return QStringLiteral("Press ") + setting_text(settings, "hotkey", QStringLiteral("Ctrl+F12")) +
            QStringLiteral(" in your clinical software, or fill in the form below.");
 }
@@ -52,7 +55,7 @@ void App::_print(const QString& name, const QString& dob, const QString& source,
     const PrintOutcome outcome = run_print_job({name, dob, source, notes}, settings, platform_,
                                                _last_print_ts, WAKE_AFTER_IDLE_S);
     if (outcome.printed()) {
-        audit_log(*platform_.clock, name, dob, source, true);
+        _audit(name, dob, source, true);
         ++print_count;
         count_label->setText(QStringLiteral("Today: %1").arg(print_count));
         _set_status(QStringLiteral("Printed!"), who, style::PRINTED_FG, style::PRINTED_BG);
@@ -72,7 +75,7 @@ void App::_print(const QString& name, const QString& dob, const QString& source,
 
 void App::_report_failure(const QString& name, const QString& dob, const QString& source,
                           const QString& short_error, const QStringList& port_trace) {
-    audit_log(*platform_.clock, name, dob, source, false, short_error);
+    _audit(name, dob, source, false, short_error);
     // The banner shows the first 80 characters, never half of one.
     _set_status(QStringLiteral("Print failed"), text::first_chars(short_error, 80),
                 style::FAILED_FG, style::FAILED_BG);

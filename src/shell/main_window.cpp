@@ -85,8 +85,16 @@ MainWindowWidgets build_main_window(QWidget* root, MainWindowActions actions) {
     w.detail_label = new QLabel(w.status_frame);
     w.detail_label->setFont(ui_font(10));
     w.detail_label->setAlignment(Qt::AlignHCenter);
+    // Shown only while audit rows wait to be written.
+    w.audit_warning_label = new QLabel(w.status_frame);
+    w.audit_warning_label->setFont(ui_font(9, true));
+    w.audit_warning_label->setAlignment(Qt::AlignHCenter);
+    w.audit_warning_label->setStyleSheet(
+        QStringLiteral("color: #c0392b; background: transparent;"));
+    w.audit_warning_label->hide();
     banner->addWidget(w.status_label);
     banner->addWidget(w.detail_label);
+    banner->addWidget(w.audit_warning_label);
     banner->addStretch(1);
     outer->addWidget(w.status_frame);
 

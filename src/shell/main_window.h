@@ -41,7 +41,8 @@ struct MainWindowWidgets {
     QLineEdit* name_var = nullptr;
     QLineEdit* dob_var = nullptr;
     QLineEdit* notes_var = nullptr;
-    QLabel* capability_label = nullptr; // its text is set by the caller
+    QLabel* capability_label = nullptr;    // its text is set by the caller
+    QLabel* audit_warning_label = nullptr; // hidden until audit rows wait
 };
 
 // Builds the main window's header, status banner, form and button bar on `root` and gives
