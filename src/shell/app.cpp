@@ -56,8 +56,7 @@ App::~App() {
 }
 
 void App::_build_ui() {
-    root->setWindowTitle(QStringLiteral("Tagwright ") + APP_VERSION +
-                         QStringLiteral(" - Pathology Label Printer"));
+    root->setWindowTitle(main_window_title());
     diag::line(QStringLiteral("[App] Tagwright ") + APP_VERSION + QStringLiteral(" starting"));
     const MainWindowWidgets w = build_main_window(root, {
                                                             [this] { _on_print_clicked(); },

@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include "common/startup.h"
 #include "shell/style.h"
 #include "shell/widgets.h"
 
@@ -15,6 +16,11 @@
 #include <algorithm>
 
 namespace tw {
+
+QString main_window_title() {
+    return QStringLiteral("Tagwright ") + APP_VERSION +
+           QStringLiteral(" - Pathology Label Printer");
+}
 
 namespace {
 

@@ -10,6 +10,10 @@ class QLineEdit;
 
 namespace tw {
 
+// "Tagwright v19.3 - Pathology Label Printer": the main window's title, by which a second start
+// also finds the running program's window.
+QString main_window_title();
+
 // The root window. Its close request runs the handler main() installs.
 class MainWindow : public QWidget {
 public:
