@@ -24,10 +24,35 @@ HWND _get_foreground_hwnd() {
     return GetForegroundWindow();
 }
 
+namespace {
+
+// The title as the system keeps it, read without a message to the window. A window of this
+// process answers WM_GETTEXT (and GetWindowTextLengthW) on the thread that made it, which may be
+// the GUI thread waiting for the caller to end.
+std::wstring kept_title(HWND hwnd) {
+    constexpr std::size_t LONGEST = std::size_t(1) << 20;
+    std::wstring buffer(256, L'\0');
+    for (;;) {
+        const int n = std::max(InternalGetWindowText(hwnd, buffer.data(), int(buffer.size())), 0);
+        if (std::size_t(n) + 1 < buffer.size() || buffer.size() >= LONGEST) {
+            buffer.resize(std::size_t(n));
+            return buffer;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+} // namespace
+
 std::string _get_foreground_title() {
     const HWND hwnd = GetForegroundWindow();
     if (!hwnd) {
         return {};
+    }
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid == GetCurrentProcessId()) {
+        return narrow(kept_title(hwnd));
     }
     const int length = std::max(GetWindowTextLengthW(hwnd), 0);
     std::wstring buffer(size_t(length) + 1, L'\0');
