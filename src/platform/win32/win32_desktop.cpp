@@ -94,6 +94,8 @@ struct TextCollector {
     std::vector<std::string> texts;
     std::chrono::milliseconds per_control;
     Steady::time_point walk_deadline;
+    std::size_t visited = 0;
+    bool cut_short = false; // the walk's time ran out with controls left to read
 
     // Sends `message` and waits at most until `deadline`, giving up at once on a window whose
     // thread the system considers hung. False when it failed or ran out of time.
@@ -142,8 +144,10 @@ struct TextCollector {
     static BOOL CALLBACK visit(HWND hwnd, LPARAM self) {
         auto& walk = *reinterpret_cast<TextCollector*>(self);
         if (Steady::now() >= walk.walk_deadline) {
+            walk.cut_short = true;
             return FALSE; // the walk's time is up: the remaining controls are skipped
         }
+        ++walk.visited;
         try {
             walk.read(hwnd);
         } catch (...) {
@@ -219,6 +223,11 @@ TextWalk Win32DesktopWindows::child_texts(WindowHandle window) {
     TextCollector collector{{}, per_control_, Steady::now() + per_walk_};
     EnumChildWindows(hwnd, TextCollector::visit, reinterpret_cast<LPARAM>(&collector));
     walk.texts = std::move(collector.texts);
+    if (collector.cut_short) {
+        // Said through the walk's error, so that a date among the unread controls is not lost
+        // without a trace.
+        walk.error = win32::walk_time_is_up(per_walk_, collector.visited, "controls");
+    }
     return walk;
 }
 
