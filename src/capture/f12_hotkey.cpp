@@ -118,10 +118,17 @@ void F12Hotkey::_on_registered(bool ok) {
                    QStringLiteral(" - another app may already use it. Try a different key in "
                                   "Settings."));
         diag::line(QStringLiteral("[F12 Hotkey] ") + error());
-        return;
+    } else {
+        diag::line(QStringLiteral("[F12 Hotkey] Registered ") + key_name +
+                   QStringLiteral(" successfully"));
     }
-    diag::line(QStringLiteral("[F12 Hotkey] Registered ") + key_name +
-               QStringLiteral(" successfully"));
+    if (on_registered) {
+        try {
+            on_registered(ok);
+        } catch (...) {
+            // The owner's view of the key is not the listener's concern.
+        }
+    }
 }
 
 void F12Hotkey::_on_pressed(const std::string& title, platform::WindowHandle hwnd) {

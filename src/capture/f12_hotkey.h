@@ -65,6 +65,9 @@ public:
     QString error() const;
 
     const Callback callback;
+    // Told on the listener thread whether the key was registered; set before start(). Like
+    // the callback, it must return promptly and never wait for the GUI thread.
+    std::function<void(bool registered)> on_registered;
     const QString key_name; // exactly as received; used unaltered in every message
     const unsigned modifiers;
     const std::optional<unsigned> vk;

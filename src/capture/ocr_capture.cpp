@@ -316,9 +316,9 @@ QString _windows_ocr_install_command() {
 
 QString _tesseract_install_command(bool windows) {
     if (windows) {
-        return QStringLiteral(
-            "reinstall Tagwright (its installer puts Tesseract beside Tagwright.exe and "
-            "eng.traineddata in its tessdata folder)");
+        // Read with the line's " (+ Tesseract-OCR installer)": where the files come from.
+        return QStringLiteral("copy Tesseract's DLLs beside tagwright.exe and eng.traineddata "
+                              "into its tessdata folder");
     }
     return QStringLiteral("sudo apt-get install libtesseract5 tesseract-ocr-eng");
 }

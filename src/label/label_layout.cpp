@@ -21,8 +21,8 @@
 
 namespace tw::label {
 
-using detail::_drop_last_char;
 using detail::_fits;
+using detail::_fitting_start;
 using detail::_rstrip;
 using detail::_split_two;
 using detail::_split_words;
@@ -92,11 +92,7 @@ QString cut_to_fit(const QString& text, const LabelFont& font, double limit) {
     if (text.isEmpty() || _fits(text, font, limit)) {
         return text;
     }
-    QString cut = text;
-    while (!cut.isEmpty() && !_fits(cut + ELLIPSIS, font, limit)) {
-        cut = _drop_last_char(cut);
-    }
-    return _rstrip(cut) + ELLIPSIS;
+    return _rstrip(_fitting_start(text, ELLIPSIS, font, limit)) + ELLIPSIS;
 }
 
 LabelBitmap paint(int width, int height, const std::vector<Placed>& texts) {
@@ -232,10 +228,7 @@ LabelBitmap _render_label(const QString& name, const QString& dob, int tape_widt
     record.stamp = texts.back().text;
     if (!clinic_name.isEmpty()) {
         const double available = width - 2 * MARGIN - stamp_width - STAMP_GAP;
-        QString clinic = clinic_name;
-        while (!clinic.isEmpty() && !_fits(clinic, top_font, available)) {
-            clinic = _drop_last_char(clinic);
-        }
+        QString clinic = _fitting_start(clinic_name, QString(), top_font, available);
         const bool cut = clinic.size() < clinic_name.size();
         if (cut) {
             clinic = _rstrip(clinic) + ELLIPSIS;

@@ -175,22 +175,59 @@ QStringList _split_words(const QString& text) {
 
 std::optional<std::pair<QString, QString>> _split_two(const QStringList& words,
                                                       const LabelFont& font, double limit) {
-    for (qsizetype k = words.size() - 1; k >= 1; --k) {
-        const QString line1 = words.mid(0, k).join(QLatin1Char(' '));
-        const QString line2 = words.mid(k).join(QLatin1Char(' '));
-        if (_fits(line1, font, limit) && _fits(line2, font, limit)) {
-            return std::pair{line1, line2};
+    const qsizetype n = words.size();
+    const auto line = [&](qsizetype from, qsizetype to) {
+        return words.mid(from, to - from).join(QLatin1Char(' '));
+    };
+    // Line 1 only grows as the cut moves right and line 2 only shrinks, so the first cut from
+    // the right at which both fit is the rightmost at which line 1 fits, when line 2 fits
+    // there too; left of it line 2 is wider still. Bisection finds it in a few measurements
+    // where a name of thousands of words would take thousands.
+    qsizetype lo = 0; // the rightmost cut known to fit line 1; 0 is no cut
+    qsizetype hi = n - 1;
+    while (lo < hi) {
+        const qsizetype mid = lo + (hi - lo + 1) / 2;
+        if (_fits(line(0, mid), font, limit)) {
+            lo = mid;
+        } else {
+            hi = mid - 1;
         }
     }
-    return std::nullopt;
+    if (lo < 1) {
+        return std::nullopt;
+    }
+    QString line2 = line(lo, n);
+    if (!_fits(line2, font, limit)) {
+        return std::nullopt;
+    }
+    return std::pair{line(0, lo), std::move(line2)};
 }
 
-QString _drop_last_char(const QString& text) {
-    qsizetype n = text.size() - 1;
-    if (n > 0 && text.at(n).isLowSurrogate() && text.at(n - 1).isHighSurrogate()) {
-        --n;
+QString _fitting_start(const QString& text, const QString& suffix, const LabelFont& font,
+                       double limit) {
+    // Where the text may be cut: between characters, never inside a surrogate pair.
+    std::vector<qsizetype> cuts;
+    cuts.reserve(std::size_t(text.size()) + 1);
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i > 0 && i < text.size() && text.at(i).isLowSurrogate() &&
+            text.at(i - 1).isHighSurrogate()) {
+            continue;
+        }
+        cuts.push_back(i);
     }
-    return text.left(std::max<qsizetype>(n, 0));
+    // Widths grow with the text: bisect for the longest start that fits, as dropping one
+    // character at a time would find it, in a few measurements instead of one per character.
+    std::size_t lo = 0;
+    std::size_t hi = cuts.size() - 1;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo + 1) / 2;
+        if (_fits(text.left(cuts[mid]) + suffix, font, limit)) {
+            lo = mid;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return text.left(cuts[lo]);
 }
 
 QString _rstrip(const QString& text) {

@@ -78,12 +78,16 @@ bool _fits(const QString& text, const LabelFont& font, double limit);
 QStringList _split_words(const QString& text);
 
 // The split of `words` over two lines that both fit: the last word alone on line 2 first,
-// then moving the cut left one word at a time. None for fewer than two words.
+// then moving the cut left one word at a time (the first that fits is found by bisection).
+// None for fewer than two words.
 std::optional<std::pair<QString, QString>> _split_two(const QStringList& words,
                                                       const LabelFont& font, double limit);
 
-// `text` without its last character (a surrogate pair counts as one character).
-QString _drop_last_char(const QString& text);
+// The longest start of `text` that fits in `limit` with `suffix` after it, cut between
+// characters (never inside a surrogate pair); empty when no start does. The start that
+// dropping one character at a time from the end would leave, found by bisection.
+QString _fitting_start(const QString& text, const QString& suffix, const LabelFont& font,
+                       double limit);
 
 // `text` without trailing white space.
 QString _rstrip(const QString& text);

@@ -9,4 +9,8 @@ namespace tw::platform {
 // one, to tell which windowing system the program runs on.
 void install_desktop_seams(Platform& p);
 
+// Brings the top-level window titled exactly `title` to the front where the windowing system
+// lets a program do so; does nothing elsewhere.
+void bring_to_front(const QString& title);
+
 } // namespace tw::platform

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QSerialPortInfo>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace tw::platform {
@@ -38,10 +39,17 @@ public:
         }
         QPixmap shot;
         if (box) {
-            // Screen coordinates of the desktop, relative to the primary screen's origin.
+            // The box is in the system's own pixels, as the desktop seam gives window
+            // rectangles; Qt places a grab in device-independent pixels, relative to the
+            // screen's origin (which both share). On a scaled screen the grab then holds the
+            // box's own pixels again.
             const QRect g = screen->geometry();
-            shot = screen->grabWindow(0, int(box->left) - g.x(), int(box->top) - g.y(),
-                                      int(box->right - box->left), int(box->bottom - box->top));
+            const qreal ratio = screen->devicePixelRatio();
+            const auto left = int(std::floor(qreal(box->left - g.x()) / ratio));
+            const auto top = int(std::floor(qreal(box->top - g.y()) / ratio));
+            const auto right = int(std::ceil(qreal(box->right - g.x()) / ratio));
+            const auto bottom = int(std::ceil(qreal(box->bottom - g.y()) / ratio));
+            shot = screen->grabWindow(0, left, top, right - left, bottom - top);
         } else {
             shot = screen->grabWindow(0);
         }

@@ -1,9 +1,11 @@
 #include "platform/tesseract_ocr.h"
 
-#include <tesseract/baseapi.h>
+#include <tesseract/capi.h>
 
 #include <cstddef>
 #include <stdexcept>
+#include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -17,21 +19,93 @@ namespace tw::platform {
 
 namespace {
 
-// Tesseract built with OpenMP runs its parallel loops on a team of threads; on a small
-// screenshot and a busy two-core machine the team costs several times the work it shares.
-// With no active parallel level every such loop runs on the calling thread alone. The call
-// is looked up at run time because only some builds of Tesseract use OpenMP at all, and the
-// environment variable that does the same is read by the OpenMP runtime before main starts.
-void run_parallel_loops_on_one_thread() {
-#ifndef _WIN32
-    using SetLevels = void (*)(int);
-    if (void* symbol = dlsym(RTLD_DEFAULT, "omp_set_max_active_levels")) {
-        reinterpret_cast<SetLevels>(symbol)(0);
-    }
-#endif
+// The calls of Tesseract's C API that recognition uses.
+struct TessCalls {
+    decltype(&TessBaseAPICreate) create = nullptr;
+    decltype(&TessBaseAPIDelete) destroy = nullptr;
+    decltype(&TessBaseAPIInit3) init = nullptr;
+    decltype(&TessBaseAPISetPageSegMode) set_page_seg_mode = nullptr;
+    decltype(&TessBaseAPISetImage) set_image = nullptr;
+    decltype(&TessBaseAPIGetUTF8Text) get_utf8_text = nullptr;
+    decltype(&TessDeleteText) delete_text = nullptr;
+    decltype(&TessBaseAPIClear) clear = nullptr;
+};
+
+#ifdef _WIN32
+
+// Windows: the library is linked, and ships beside the program.
+const TessCalls& tess_calls() {
+    static const TessCalls calls{
+        TessBaseAPICreate,   TessBaseAPIDelete,      TessBaseAPIInit3, TessBaseAPISetPageSegMode,
+        TessBaseAPISetImage, TessBaseAPIGetUTF8Text, TessDeleteText,   TessBaseAPIClear};
+    // Leptonica is built without image codecs here and warns about them on every start.
+    setMsgSeverity(L_SEVERITY_NONE);
+    return calls;
 }
 
+#else
+
+// Elsewhere the library is loaded on first use and stays loaded. Throws when it cannot be.
+const TessCalls& tess_calls() {
+    static void* library = nullptr;
+    static TessCalls calls;
+    if (library) {
+        return calls;
+    }
+    void* handle = dlopen(TW_TESSERACT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = dlerror();
+        throw std::runtime_error(std::string("the Tesseract library (") + TW_TESSERACT_LIBRARY +
+                                 ") could not be loaded: " + (why ? why : "unknown error"));
+    }
+    TessCalls found;
+    bool complete = true;
+    const auto look_up = [&](auto& call, const char* name) {
+        call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(handle, name));
+        complete = complete && call != nullptr;
+    };
+    look_up(found.create, "TessBaseAPICreate");
+    look_up(found.destroy, "TessBaseAPIDelete");
+    look_up(found.init, "TessBaseAPIInit3");
+    look_up(found.set_page_seg_mode, "TessBaseAPISetPageSegMode");
+    look_up(found.set_image, "TessBaseAPISetImage");
+    look_up(found.get_utf8_text, "TessBaseAPIGetUTF8Text");
+    look_up(found.delete_text, "TessDeleteText");
+    look_up(found.clear, "TessBaseAPIClear");
+    if (!complete) {
+        dlclose(handle);
+        throw std::runtime_error(std::string("the Tesseract library (") + TW_TESSERACT_LIBRARY +
+                                 ") lacks the calls of its C API");
+    }
+    // Tesseract built with OpenMP runs its parallel loops on a team of threads; on a small
+    // screenshot and a busy two-core machine the team costs several times the work it
+    // shares. With no active parallel level every such loop runs on the calling thread
+    // alone. Looked up in the library's own dependencies, as only some builds use OpenMP.
+    using SetLevels = void (*)(int);
+    if (void* symbol = dlsym(handle, "omp_set_max_active_levels")) {
+        reinterpret_cast<SetLevels>(symbol)(0);
+    }
+    calls = found;
+    library = handle;
+    return calls;
+}
+
+#endif
+
 } // namespace
+
+struct TesseractOcr::Engine {
+    const TessCalls& calls;
+    TessBaseAPI* api;
+    Engine(const TessCalls& c, TessBaseAPI* a) : calls(c), api(a) {}
+    ~Engine() {
+        if (api) {
+            calls.destroy(api);
+        }
+    }
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+};
 
 TesseractOcr::TesseractOcr(std::string data_path) : data_path_(std::move(data_path)) {}
 
@@ -42,21 +116,20 @@ std::string TesseractOcr::component_name() {
 }
 
 void TesseractOcr::start() {
-    run_parallel_loops_on_one_thread();
-#ifdef _WIN32
-    // Leptonica is built without image codecs here and warns about them on every start.
-    setMsgSeverity(L_SEVERITY_NONE);
-#endif
-    auto api = std::make_unique<tesseract::TessBaseAPI>();
-    if (api->Init(data_path_.empty() ? nullptr : data_path_.c_str(), "eng") != 0) {
+    const TessCalls& calls = tess_calls();
+    auto engine = std::make_unique<Engine>(calls, calls.create());
+    if (!engine->api) {
+        throw std::runtime_error("the Tesseract engine could not be created");
+    }
+    if (calls.init(engine->api, data_path_.empty() ? nullptr : data_path_.c_str(), "eng") != 0) {
         const std::string where =
             data_path_.empty() ? "Tesseract's default data folder" : "'" + data_path_ + "'";
         throw std::runtime_error("the English language data (eng.traineddata) could not be "
                                  "loaded from " +
                                  where);
     }
-    api->SetPageSegMode(tesseract::PSM_AUTO);
-    api_ = std::move(api);
+    calls.set_page_seg_mode(engine->api, tesseract::PSM_AUTO);
+    engine_ = std::move(engine);
 }
 
 std::string TesseractOcr::recognise_text(const PixelImage& image) {
@@ -64,7 +137,7 @@ std::string TesseractOcr::recognise_text(const PixelImage& image) {
         image.bgra.size() != std::size_t(image.width) * std::size_t(image.height) * 4) {
         throw std::runtime_error("the image has no pixels or does not match its size");
     }
-    if (!api_) {
+    if (!engine_) {
         start();
     }
     // Grey by luminance (ITU-R BT.601 weights). Tesseract's own threshold on colour pixels
@@ -78,13 +151,16 @@ std::string TesseractOcr::recognise_text(const PixelImage& image) {
         const unsigned r = image.bgra[i * 4 + 2];
         grey[i] = static_cast<unsigned char>((299 * r + 587 * g + 114 * b + 500) / 1000);
     }
-    api_->SetImage(grey.data(), image.width, image.height, 1, image.width);
-    std::unique_ptr<char[]> text(api_->GetUTF8Text());
-    api_->Clear();
+    const TessCalls& calls = engine_->calls;
+    calls.set_image(engine_->api, grey.data(), image.width, image.height, 1, image.width);
+    char* text = calls.get_utf8_text(engine_->api);
+    calls.clear(engine_->api);
     if (!text) {
         throw std::runtime_error("recognition failed");
     }
-    return std::string(text.get());
+    std::string out(text);
+    calls.delete_text(text);
+    return out;
 }
 
 } // namespace tw::platform

@@ -5,15 +5,13 @@
 #include <memory>
 #include <string>
 
-namespace tesseract {
-class TessBaseAPI;
-}
-
 namespace tw::platform {
 
-// Tesseract through its C++ API, English, automatic page segmentation. Starting the engine
+// Tesseract through its C API, English, automatic page segmentation. Starting the engine
 // costs far more than reading one screenshot, so it is started on first use and kept for
 // later ones; a start that fails is tried again at the next use. One thread at a time.
+// Outside Windows the library itself (with Leptonica, OpenMP and their image codecs) is
+// loaded only then, so that a program that never reads the screen never carries it.
 class TesseractOcr : public TextOcrEngine {
 public:
     // `data_path`: the folder that holds eng.traineddata; empty for Tesseract's own default.
@@ -26,13 +24,15 @@ public:
     std::string recognise_text(const PixelImage& image) override;
 
     // Whether the engine has been started (by an earlier recognition).
-    bool started() const { return api_ != nullptr; }
+    bool started() const { return engine_ != nullptr; }
+
+    struct Engine;
 
 private:
     void start();
 
     std::string data_path_;
-    std::unique_ptr<tesseract::TessBaseAPI> api_;
+    std::unique_ptr<Engine> engine_;
 };
 
 } // namespace tw::platform

@@ -19,10 +19,15 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QObject>
+#include <QTimer>
 
 namespace tw {
 
 namespace {
+
+// How often rows that could not be written are tried again, as when a spreadsheet program
+// that held the log locked lets it go.
+constexpr int AUDIT_RETRY_MS = 2000;
 
 const QString START_DETAIL =
     QStringLiteral("Press Ctrl+F12 in your clinical software, or fill in the form below.");
@@ -30,9 +35,15 @@ const QString START_DETAIL =
 } // namespace
 
 App::App(QWidget* root_window, platform::Platform platform)
-    : root(root_window), settings(load_settings()), platform_(std::move(platform)),
-      f12_receiver_(std::make_unique<QObject>()) {
+    : root(root_window), settings(load_settings()), audit(*platform.clock),
+      platform_(std::move(platform)), f12_receiver_(std::make_unique<QObject>()) {
     _build_ui();
+    audit_retry_timer_ = new QTimer(root);
+    audit_retry_timer_->setInterval(AUDIT_RETRY_MS);
+    QObject::connect(audit_retry_timer_, &QTimer::timeout, root, [this] { _retry_audit(); });
+    // Rows kept at the end of the last run go in ahead of any of this one.
+    audit.merge_pending_file();
+    _retry_audit();
     _start_f12();
 }
 
@@ -41,11 +52,12 @@ App::~App() {
     if (f12) {
         f12->stop();
     }
+    audit.retry();
+    audit.keep_waiting_rows();
 }
 
 void App::_build_ui() {
-    root->setWindowTitle(QStringLiteral("Tagwright ") + APP_VERSION +
-                         QStringLiteral(" - Pathology Label Printer"));
+    root->setWindowTitle(main_window_title());
     diag::line(QStringLiteral("[App] Tagwright ") + APP_VERSION + QStringLiteral(" starting"));
     const MainWindowWidgets w = build_main_window(root, {
                                                             [this] { _on_print_clicked(); },
@@ -67,6 +79,7 @@ void App::_build_ui() {
     label_preview = new LabelPreview(_preview_renderer(), w.preview_area);
     w.preview_area->layout()->addWidget(label_preview);
     label_preview->follow(name_var, dob_var, notes_var);
+    audit_warning_label = w.audit_warning_label;
     _set_status(QStringLiteral("Ready"), START_DETAIL);
     _show_capabilities();
 }
@@ -88,7 +101,8 @@ struct CapabilityItem {
     QString meaning;
 };
 
-QList<CapabilityItem> capability_items(platform::Registry& registry, const QString& hotkey) {
+QList<CapabilityItem> capability_items(platform::Registry& registry, const QString& hotkey,
+                                       bool hotkey_registered) {
     auto item = [](const QString& label, bool ok, const QString& yes, const QString& no) {
         return CapabilityItem{label, ok ? QStringLiteral("[OK]") : QStringLiteral("[X]"),
                               ok ? yes : no};
@@ -102,8 +116,11 @@ QList<CapabilityItem> capability_items(platform::Registry& registry, const QStri
         item(QStringLiteral("Thermlink"), THERMLINK_AVAILABLE,
              QStringLiteral("the printer's protocol is there"),
              QStringLiteral("the printer's protocol is missing: reinstall Tagwright")),
-        item(hotkey, F12_AVAILABLE, QStringLiteral("the hotkey works on this system"),
-             QStringLiteral("no global hotkey on this system: use the form")),
+        item(hotkey, F12_AVAILABLE && hotkey_registered,
+             QStringLiteral("the hotkey works on this system"),
+             F12_AVAILABLE ? QStringLiteral("the hotkey is not registered: choose another key in "
+                                            "Settings")
+                           : QStringLiteral("no global hotkey on this system: use the form")),
     };
     try {
         const auto bp = capture::read_bp_current_patient(registry);
@@ -126,7 +143,8 @@ QList<CapabilityItem> capability_items(platform::Registry& registry, const QStri
 QString App::_capability_text() {
     QStringList parts;
     for (const CapabilityItem& i : capability_items(
-             *platform_.registry, setting_text(settings, "hotkey", QStringLiteral("Ctrl+F12")))) {
+             *platform_.registry, setting_text(settings, "hotkey", QStringLiteral("Ctrl+F12")),
+             _f12_problem.isEmpty())) {
         parts.append(i.label + QLatin1Char(' ') + i.mark);
     }
     return parts.join(QStringLiteral(" | "));
@@ -135,7 +153,8 @@ QString App::_capability_text() {
 void App::_show_capabilities() {
     QStringList long_form;
     for (const CapabilityItem& i : capability_items(
-             *platform_.registry, setting_text(settings, "hotkey", QStringLiteral("Ctrl+F12")))) {
+             *platform_.registry, setting_text(settings, "hotkey", QStringLiteral("Ctrl+F12")),
+             _f12_problem.isEmpty())) {
         long_form.append(i.label + QLatin1Char(' ') + i.mark + QStringLiteral(": ") + i.meaning);
     }
     long_form << QString()
@@ -210,12 +229,38 @@ void App::_start_f12() {
         platform_.hotkeys,
         [this](const QString& title, platform::WindowHandle hwnd) { _on_f12(title, hwnd); },
         hotkey);
+    // Queued like the presses: a replaced listener's answer, posted before its stop returned,
+    // comes before the answer of the one that replaced it.
+    f12->on_registered = [this, hotkey](bool ok) {
+        QMetaObject::invokeMethod(
+            f12_receiver_.get(),
+            [this, hotkey, ok] {
+                _show_f12_state(ok ? QString()
+                                   : hotkey + QStringLiteral(" is taken by another program: "
+                                                             "choose another key in Settings"));
+            },
+            Qt::QueuedConnection);
+    };
     if (!f12->start()) {
         diag::line(QStringLiteral("[App] Hotkey failed: ") + f12->error());
+        _show_f12_state(f12->vk ? f12->error()
+                                : hotkey + QStringLiteral(" is not a key Tagwright can use: "
+                                                          "choose another key in Settings"));
         return;
     }
-    detail_label->setText(QStringLiteral("Press ") + hotkey +
-                          QStringLiteral(" in your clinical software, or fill in the form below."));
+    // A key that failed before keeps its warning until this listener's answer arrives.
+    if (_f12_problem.isEmpty()) {
+        detail_label->setText(_ready_detail());
+    }
+}
+
+void App::_show_f12_state(const QString& problem) {
+    _f12_problem = problem;
+    _show_capabilities();
+    // The banner shows it at rest; a print's own states keep their detail until Ready.
+    if (status_label->text() == QLatin1String("Ready")) {
+        detail_label->setText(_ready_detail());
+    }
 }
 
 void App::_restart_f12() {
@@ -319,10 +364,34 @@ void App::_on_close() {
     }
     // Presses queued before the stop open nothing once the program is closing.
     QCoreApplication::removePostedEvents(f12_receiver_.get());
+    audit.retry();
+    audit.keep_waiting_rows();
     for (QWidget* child : root->findChildren<QWidget*>()) {
         if (child->isWindow()) {
             child->close();
         }
+    }
+}
+
+void App::_audit(const QString& name, const QString& dob, const QString& source, bool success,
+                 const QString& error) {
+    audit.audit_log(name, dob, source, success, error);
+    _show_audit_warning();
+}
+
+void App::_retry_audit() {
+    audit.retry();
+    _show_audit_warning();
+}
+
+void App::_show_audit_warning() {
+    const QString warning = audit.warning();
+    audit_warning_label->setText(warning);
+    audit_warning_label->setVisible(!warning.isEmpty());
+    if (warning.isEmpty()) {
+        audit_retry_timer_->stop();
+    } else if (!audit_retry_timer_->isActive()) {
+        audit_retry_timer_->start();
     }
 }
 

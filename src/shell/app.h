@@ -6,6 +6,7 @@
 #include "shell/print_job.h"
 #include "shell/quick_dob_popup.h"
 #include "shell/style.h"
+#include "storage/audit_log.h"
 #include "storage/settings.h"
 
 #include <QString>
@@ -22,6 +23,7 @@ class QObject;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class QWidget;
 
 namespace tw::capture {
@@ -48,6 +50,8 @@ public:
     const int WAKE_AFTER_IDLE_S = 1800;
     std::unique_ptr<capture::F12Hotkey> f12;
     bool _printing = false;
+    // Rows that could not be written wait here and are retried until they are in the file.
+    AuditLog audit;
 
     // Widgets other parts of the program reach.
     QLabel* count_label = nullptr;
@@ -61,6 +65,7 @@ public:
     QLabel* capability_label = nullptr;
     QLabel* printer_label = nullptr;
     LabelPreview* label_preview = nullptr; // the form's label as it will print
+    QLabel* audit_warning_label = nullptr;
 
     // The printer's state from the last heartbeat it answered; none before the first.
     std::optional<thermlink::HeartbeatRecord> printer_state;
@@ -96,8 +101,15 @@ public:
     // "hotkey"; gives its handle, through which the date can be put in afterwards.
     QuickDOBPopup _open_quick_popup(const QString& name, const QString& title);
 
-    // Starts the hotkey listener where the system has one.
+    // Starts the hotkey listener where the system has one. Whether the key was registered
+    // arrives later, from the listener thread, and is shown by _show_f12_state.
     void _start_f12();
+    // Shows the hotkey's state: `problem` empty when the key is registered, else what the
+    // banner's detail line says in place of the hotkey prompt; the strip's hotkey item then
+    // is not [OK].
+    void _show_f12_state(const QString& problem);
+    // Why the hotkey does not work, in the user's words; empty while it does (or may).
+    QString _f12_problem;
     // Stops the listener in f12 and starts one for the hotkey setting now.
     void _restart_f12();
     // The listener's callback, on the listener thread: reads Best Practice's open record for
@@ -110,8 +122,17 @@ public:
     // own windows captures nothing and brings the newest popup (or the main form) forward.
     void _handle_f12_title(const QString& title, platform::WindowHandle hwnd = 0,
                            const std::optional<capture::BpCurrentPatient>& registry_at_press = {});
-    // The main window's close request: stops the listener, then closes every window.
+    // The main window's close request: stops the listener, keeps the audit rows still
+    // waiting, then closes every window.
     void _on_close();
+
+    // Appends an audit row and shows in the banner whether rows are waiting.
+    void _audit(const QString& name, const QString& dob, const QString& source, bool success,
+                const QString& error = QString());
+    // Writes the waiting audit rows if it can and updates the banner's warning.
+    void _retry_audit();
+    // Shows the audit log's warning in the banner while rows wait, and retries them on a timer.
+    void _show_audit_warning();
 
     platform::Platform& platform() { return platform_; }
 
@@ -139,6 +160,8 @@ private:
     std::atomic<bool> f12_pending_{false};
     // The quick-label popups opened by captures, oldest first (closed ones are dropped).
     std::vector<QuickDOBPopup> popups_;
+    // Retries the waiting audit rows while there are any.
+    QTimer* audit_retry_timer_ = nullptr;
 };
 
 } // namespace tw

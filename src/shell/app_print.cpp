@@ -53,6 +53,9 @@ void App::_on_test_print() {
 }
 
 QString App::_ready_detail() const {
+    if (!_f12_problem.isEmpty()) {
+        return _f12_problem;
+    }
     return QStringLiteral("Press ") + setting_text(settings, "hotkey", QStringLiteral("Ctrl+F12")) +
            QStringLiteral(" in your clinical software, or fill in the form below.");
 }
@@ -80,7 +83,7 @@ void App::_print(const QString& name, const QString& dob, const QString& source,
     }
     // Each label is its own audit row and count, written as soon as it has printed.
     progress.printed = [&](int) {
-        audit_log(*platform_.clock, name, dob, source, true);
+        _audit(name, dob, source, true);
         ++print_count;
         count_label->setText(QStringLiteral("Today: %1").arg(print_count));
     };
@@ -129,7 +132,7 @@ void App::_report_failure(const QString& name, const QString& dob, const QString
                           const PrintOutcome& outcome, int copies) {
     const QString& short_error = outcome.short_error;
     const QStringList& port_trace = outcome.port_trace;
-    audit_log(*platform_.clock, name, dob, source, false, short_error);
+    _audit(name, dob, source, false, short_error);
 
     // What to do about it comes first; the error itself follows in the box.
     const QString so_far =

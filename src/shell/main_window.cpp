@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include "common/startup.h"
 #include "shell/style.h"
 #include "shell/widgets.h"
 
@@ -16,6 +17,11 @@
 #include <algorithm>
 
 namespace tw {
+
+QString main_window_title() {
+    return QStringLiteral("Tagwright ") + APP_VERSION +
+           QStringLiteral(" - Pathology Label Printer");
+}
 
 namespace {
 
@@ -108,8 +114,16 @@ MainWindowWidgets build_main_window(QWidget* root, MainWindowActions actions) {
     w.detail_label->setAlignment(Qt::AlignHCenter);
     // A failure part-way ("Printed 2 of 10, then: ...") may take a second line.
     w.detail_label->setWordWrap(true);
+    // Shown only while audit rows wait to be written.
+    w.audit_warning_label = new QLabel(w.status_frame);
+    w.audit_warning_label->setFont(ui_font(9, true));
+    w.audit_warning_label->setAlignment(Qt::AlignHCenter);
+    w.audit_warning_label->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(style::FAILED_FG));
+    w.audit_warning_label->hide();
     banner->addWidget(w.status_label);
     banner->addWidget(w.detail_label);
+    banner->addWidget(w.audit_warning_label);
     banner->addStretch(1);
     outer->addWidget(w.status_frame);
 

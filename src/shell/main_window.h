@@ -11,6 +11,10 @@ class QSpinBox;
 
 namespace tw {
 
+// "Tagwright v19.3 - Pathology Label Printer": the main window's title, by which a second start
+// also finds the running program's window.
+QString main_window_title();
+
 // The root window. Its close request runs the handler main() installs.
 class MainWindow : public QWidget {
 public:
@@ -43,9 +47,10 @@ struct MainWindowWidgets {
     QLineEdit* dob_var = nullptr;
     QLineEdit* notes_var = nullptr;
     QSpinBox* copies_var = nullptr;
-    QLabel* capability_label = nullptr; // its text is set by the caller
-    QLabel* printer_label = nullptr;    // the printer's last known state, in the header
-    QWidget* preview_area = nullptr;    // beside the form, empty: the caller puts the preview in
+    QLabel* capability_label = nullptr;    // its text is set by the caller
+    QLabel* printer_label = nullptr;       // the printer's last known state, in the header
+    QWidget* preview_area = nullptr;       // beside the form, empty: the caller puts the preview in
+    QLabel* audit_warning_label = nullptr; // hidden until audit rows wait
 };
 
 // Builds the main window's header, status banner, form and button bar on `root` and gives

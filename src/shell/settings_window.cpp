@@ -60,18 +60,29 @@ QComboBox* make_combo(const QFont& font, int chars, QWidget* parent) {
 
 // A tape size as typed: a whole decimal number with an optional sign and blanks around it.
 // Numbers beyond what the program can hold count as not whole numbers.
-std::optional<int> whole_number(const QString& text) {
+// A tape size as typed: a whole number, or why it is none.
+struct TapeNumber {
+    std::optional<int> value;
+    QString problem; // the message when there is no value
+};
+
+TapeNumber whole_number(const QString& text) {
     static const QRegularExpression whole(QStringLiteral("^([+-]?)([0-9]+)$"));
     const auto m = whole.match(text.trimmed());
     if (!m.hasMatch()) {
-        return std::nullopt;
+        return {std::nullopt, QStringLiteral("Tape width and height must be numbers.")};
     }
     bool ok = false;
     const int n = (m.captured(1) + m.captured(2)).toInt(&ok);
     if (!ok) {
-        return std::nullopt;
+        // A number all the same: too far from zero to hold.
+        return {std::nullopt, m.captured(1) == QLatin1String("-")
+                                  ? QStringLiteral("Tape width and height must be numbers no "
+                                                   "smaller than -2147483648.")
+                                  : QStringLiteral("Tape width and height must be numbers no "
+                                                   "larger than 2147483647.")};
     }
-    return n;
+    return {n, QString()};
 }
 
 } // namespace
@@ -246,13 +257,14 @@ void SettingsWindow::_save() {
     if (!win) {
         return;
     }
-    const auto width = whole_number(tape_w_var->text());
-    const auto height = whole_number(tape_h_var->text());
-    if (!width || !height) {
+    const TapeNumber width_typed = whole_number(tape_w_var->text());
+    const TapeNumber height_typed = whole_number(tape_h_var->text());
+    if (!width_typed.value || !height_typed.value) {
         platform_.dialogs->error(win, QStringLiteral("Invalid size"),
-                                 QStringLiteral("Tape width and height must be numbers."));
+                                 width_typed.value ? height_typed.problem : width_typed.problem);
         return;
     }
+
     QString port = com_combo->currentText().trimmed();
     if (port.isEmpty()) {
         port = QStringLiteral("COM3");
@@ -263,8 +275,8 @@ void SettingsWindow::_save() {
     }
     Settings record = Settings::object();
     record["com_port"] = port.toStdString();
-    record["tape_width"] = *width;
-    record["tape_height"] = *height;
+    record["tape_width"] = *width_typed.value;
+    record["tape_height"] = *height_typed.value;
     record["clinic_name"] = clinic_var->text().trimmed().toStdString();
     record["hotkey"] = hotkey.toStdString();
 

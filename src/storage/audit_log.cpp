@@ -4,8 +4,14 @@
 #include "common/errors.h"
 #include "common/startup.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QStringDecoder>
+
+#include <algorithm>
+#include <optional>
 
 namespace tw {
 
@@ -64,26 +70,167 @@ QByteArray audit_csv_row(const QStringList& fields) {
     return (out.join(QLatin1Char(',')) + QStringLiteral("\r\n")).toUtf8();
 }
 
-void audit_log(platform::Clock& clock, const QString& name, const QString& dob,
-               const QString& source, bool success, const QString& error) {
-    QFile file(AUDIT_FILE);
+QString audit_pending_file() {
+    return QFileInfo(AUDIT_FILE).dir().filePath(QStringLiteral("audit_log.pending.csv"));
+}
+
+namespace {
+
+const QByteArray CRLF = QByteArrayLiteral("\r\n");
+
+struct AppendFailure {
+    QString message;
+    bool locked = false;
+};
+
+// Appends `rows` to the file at `path` whole or not at all: after a failed write the file is
+// cut back to the size it had. A new file gets the header first; a file whose last row was
+// left without its line end gets one, so the new rows start on a line of their own.
+std::optional<AppendFailure> append_rows(const QString& path,
+                                         const std::vector<QStringList>& rows) {
+    QFile file(path);
     const bool existed = file.exists();
+    // Read and write, not append: the end of the file is checked and, after a failure, cut.
+    // Unbuffered, so that nothing left over from a failed write stands in the way of the cut.
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+        return AppendFailure{file.errorString(), existed};
+    }
+    const qint64 size_before = file.size();
     QByteArray bytes;
     if (!existed) {
         bytes += audit_csv_row(AUDIT_HEADER);
+    } else if (size_before > 0) {
+        QByteArray tail;
+        if (file.seek(std::max<qint64>(0, size_before - 2))) {
+            tail = file.read(2);
+        }
+        if (!tail.endsWith(CRLF)) {
+            bytes += CRLF;
+        }
     }
-    bytes += audit_csv_row({iso_timestamp(clock.local_now()), name, dob, source,
-                            success ? QStringLiteral("yes") : QStringLiteral("no"), error});
-    // One write of the whole row, then close, so the row is out when the call returns.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size() ||
-        !file.flush()) {
-        diag::line(QStringLiteral("Could not write audit log: ") + file.errorString());
-        return;
+    for (const QStringList& row : rows) {
+        bytes += audit_csv_row(row);
+    }
+    if (!file.seek(size_before) || file.write(bytes) != bytes.size() || !file.flush()) {
+        AppendFailure failure{file.errorString(), false};
+        if (!file.resize(size_before)) {
+            failure.message +=
+                QStringLiteral("; the file could not be cut back: ") + file.errorString();
+        }
+        if (!existed && size_before == 0) {
+            file.close();
+            QFile::remove(path);
+        }
+        return failure;
     }
     file.close();
     if (file.error() != QFileDevice::NoError) {
-        diag::line(QStringLiteral("Could not write audit log: ") + file.errorString());
+        return AppendFailure{file.errorString(), false};
     }
+    return std::nullopt;
+}
+
+QString rows_waiting_text(int n) {
+    return n == 1 ? QStringLiteral("1 row waiting") : QStringLiteral("%1 rows waiting").arg(n);
+}
+
+} // namespace
+
+AuditLog::AuditLog(platform::Clock& clock) : clock_(clock) {}
+
+void AuditLog::audit_log(const QString& name, const QString& dob, const QString& source,
+                         bool success, const QString& error) {
+    waiting_.push_back({iso_timestamp(clock_.local_now()), name, dob, source,
+                        success ? QStringLiteral("yes") : QStringLiteral("no"), error});
+    _write(waiting_, true);
+}
+
+bool AuditLog::retry() {
+    return waiting_.empty() || _write(waiting_, false);
+}
+
+bool AuditLog::_write(const std::vector<QStringList>& rows, bool report) {
+    const auto failure = append_rows(AUDIT_FILE, rows);
+    if (failure) {
+        locked_ = failure->locked;
+        if (report) {
+            diag::line(QStringLiteral("Could not write audit log: ") + failure->message);
+        }
+        return false;
+    }
+    waiting_.clear();
+    locked_ = false;
+    if (waiting_from_side_file_) {
+        QFile::remove(audit_pending_file());
+        waiting_from_side_file_ = false;
+    }
+    return true;
+}
+
+QString AuditLog::warning() const {
+    if (waiting_.empty()) {
+        return QString();
+    }
+    const QString lead = locked_ ? QStringLiteral("Audit log is locked by another program: ")
+                                 : QStringLiteral("Audit log could not be written: ");
+    return lead + rows_waiting_text(waiting());
+}
+
+void AuditLog::keep_waiting_rows() {
+    const QString path = audit_pending_file();
+    if (waiting_.empty()) {
+        if (!waiting_from_side_file_) {
+            return;
+        }
+        QFile::remove(path);
+        waiting_from_side_file_ = false;
+        return;
+    }
+    QByteArray bytes = audit_csv_row(AUDIT_HEADER);
+    for (const QStringList& row : waiting_) {
+        bytes += audit_csv_row(row);
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        diag::line(QStringLiteral("Could not write audit log: ") + file.errorString() +
+                   QStringLiteral(" (") + rows_waiting_text(waiting()) + QStringLiteral(" lost)"));
+        return;
+    }
+    // The side file now holds exactly the waiting rows: once they reach the log, it goes.
+    waiting_from_side_file_ = true;
+    diag::line(QStringLiteral("Audit log: ") + rows_waiting_text(waiting()) +
+               QStringLiteral(" kept in ") + QDir::toNativeSeparators(path));
+}
+
+void AuditLog::merge_pending_file() {
+    QFile file(audit_pending_file());
+    if (!file.exists()) {
+        return;
+    }
+    std::vector<QStringList> rows;
+    try {
+        if (!file.open(QIODevice::ReadOnly)) {
+            throw OSError(file.errorString());
+        }
+        rows = read_csv_rows(file.readAll());
+    } catch (...) {
+        diag::line(QStringLiteral("Could not write audit log: ") + audit_pending_file() +
+                   QStringLiteral(": ") + current_error_text());
+        return;
+    }
+    file.close();
+    if (!rows.empty()) {
+        rows.erase(rows.begin()); // the header
+    }
+    // Ahead of any row of this run, in the order they were kept.
+    waiting_.insert(waiting_.begin(), rows.begin(), rows.end());
+    waiting_from_side_file_ = true;
+    if (waiting_.empty()) {
+        QFile::remove(audit_pending_file());
+        waiting_from_side_file_ = false;
+        return;
+    }
+    _write(waiting_, true);
 }
 
 std::vector<QStringList> read_csv_rows(const QByteArray& bytes) {

@@ -383,6 +383,46 @@ TEST_F(LabelTest, LongClinicNameLosesItsEndAndGainsDots) {
     }
 }
 
+// Inputs of tens of thousands of characters, as a hand-edited settings file or a pasted
+// record can hold: each is cut where dropping one character at a time would cut it.
+TEST_F(LabelTest, HugeNameAndClinicNameAreCutWhereTheRuleSays) {
+    QString name;
+    while (name.size() < 32767) {
+        name += QStringLiteral("SAMPLE OLIVIA ");
+    }
+    name.truncate(32767);
+    QString clinic;
+    while (clinic.size() < 32000) {
+        clinic += QStringLiteral("Northside Family Medical Centre ");
+    }
+    clinic.truncate(32000);
+    const Rendered r = render(name, DOB, 50, 30, clinic);
+
+    // The longest start of `text` that fits in `room` with `suffix`, found from the left.
+    const auto longest_start = [](const QString& text, const QString& suffix, int size,
+                                  double room) {
+        qsizetype n = 0;
+        while (n < text.size() && width_of(text.left(n + 1) + suffix, size) <= room) {
+            ++n;
+        }
+        return text.left(n);
+    };
+    ASSERT_TRUE(r.layout.clinic);
+    EXPECT_EQ(r.layout.clinic->text,
+              longest_start(clinic, "", 13, clinic_room(r)).trimmed() + "...");
+
+    ASSERT_EQ(r.layout.name_path, NamePath::Forced);
+    ASSERT_EQ(r.layout.name_lines.size(), 2);
+    const QStringList words = name.split(' ', Qt::SkipEmptyParts);
+    const qsizetype half = words.size() / 2;
+    const QString first_half = words.mid(0, half).join(' ');
+    EXPECT_EQ(r.layout.name_lines[0].text,
+              longest_start(first_half, "...", 18, 352).trimmed() + "...");
+    EXPECT_EQ(r.layout.name_lines[1].text,
+              longest_start(words.mid(half).join(' '), "...", 18, 352).trimmed() + "...");
+    expect_lines_in_boxes(r);
+}
+
 TEST_F(LabelTest, ClinicNameWithNoRoomBecomesDotsAlone) {
     const Rendered r = render("Jo", DOB, 20, 30, "Northside Clinic");
     ASSERT_LT(clinic_room(r), width_of("N", 13));

@@ -158,12 +158,68 @@ TEST(SplitTwo, TriesTheLastWordAloneFirstAndNeedsTwoWords) {
     EXPECT_FALSE(_split_two({"LEE"}, font, 1000));
 }
 
+// Many words, so that a cut found one word at a time would take hundreds of measurements:
+// the split found by bisection is the one the rule names.
+TEST(SplitTwo, OfAManyWordNameIsTheFirstFromTheRightAtWhichBothLinesFit) {
+    const LabelFont font = get_font(20, system_fonts());
+    QStringList words;
+    for (int i = 0; i < 400; ++i) {
+        words.append(i % 7 == 0 ? QStringLiteral("MAXIMILIANA") : QStringLiteral("LEE"));
+    }
+    const QString line2 = words.mid(395).join(' ');
+    const double room = _text_width(line2, font) + 1;
+    // By the rule: from the last word alone on line 2, the cut moves left until both fit;
+    // here line 1 never fits, so there is none.
+    EXPECT_FALSE(_split_two(words, font, room));
+    const QStringList few = words.mid(0, 9);
+    const double wider = _text_width(few.mid(0, 6).join(' '), font);
+    const auto split = _split_two(few, font, wider);
+    ASSERT_TRUE(split);
+    qsizetype k = few.size() - 1;
+    while (k > 0 && !(_fits(few.mid(0, k).join(' '), font, wider) &&
+                      _fits(few.mid(k).join(' '), font, wider))) {
+        --k;
+    }
+    EXPECT_EQ(split->first, few.mid(0, k).join(' '));
+    EXPECT_EQ(split->second, few.mid(k).join(' '));
+}
+
+struct StartCase {
+    const char* text;
+    const char* fits; // the start whose width (with the suffix) is the room
+    double less;      // taken off the room
+    const char* suffix;
+    const char* kept;
+};
+
+class FittingStart : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(FittingStart, IsTheLongestStartThatFitsAndNeverHalfACharacter) {
+    const LabelFont font = get_font(13, system_fonts());
+    const StartCase& c = GetParam();
+    const QString suffix = QString::fromUtf8(c.suffix);
+    const double room = _text_width(QString::fromUtf8(c.fits) + suffix, font) - c.less;
+    EXPECT_EQ(_fitting_start(QString::fromUtf8(c.text), suffix, font, room),
+              QString::fromUtf8(c.kept));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FittingStart,
+    ::testing::Values(StartCase{"Northside Clinic", "Northside Clinic", 0, "", "Northside Clinic"},
+                      StartCase{"Northside Clinic", "Northside Cl", 0, "", "Northside Cl"},
+                      StartCase{"Northside Clinic", "Northside Cl", 0.01, "", "Northside C"},
+                      StartCase{"Northside Clinic", "North", 0, "...", "North"},
+                      StartCase{"AB\xF0\x9F\x98\x80"
+                                "CD",
+                                "AB\xF0\x9F\x98\x80", 0, "", "AB\xF0\x9F\x98\x80"},
+                      StartCase{"AB\xF0\x9F\x98\x80"
+                                "CD",
+                                "AB\xF0\x9F\x98\x80", 0.01, "", "AB"},
+                      StartCase{"Northside", "", 1, "", ""}, StartCase{"", "", 0, "...", ""}));
+
 TEST(TextHelpers, WordsCharactersAndTrailingBlanks) {
     EXPECT_EQ(_split_words(" a\t b\n\nc  "), (QStringList{"a", "b", "c"}));
     EXPECT_EQ(_split_words("  "), QStringList());
-    EXPECT_EQ(_drop_last_char(QString::fromUtf8("AB😀")), "AB");
-    EXPECT_EQ(_drop_last_char("A"), "");
-    EXPECT_EQ(_drop_last_char(""), "");
     EXPECT_EQ(_rstrip("Clinic \t "), "Clinic");
     EXPECT_EQ(_rstrip("  "), "");
 }

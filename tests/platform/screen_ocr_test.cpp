@@ -4,6 +4,7 @@
 #include "platform/tesseract_ocr.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,16 @@ TEST(ScreenOcrTest, AShownWindowIsGrabbedByItsRectangleAndRead) {
     const auto window = fakes::show_patient_window(QSize(900, 560), 10);
     ASSERT_TRUE(fakes::wait_until_drawn(*window));
 
-    const QRect g = window->geometry();
-    const WindowRect box{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+    // The rectangle as the desktop seam gives it, in the system's own pixels: on a scaled
+    // screen (the test runs with QT_SCALE_FACTOR 1 and 1.5) larger than Qt's own geometry.
     Platform platform = make_real_platform();
+    const auto box = platform.desktop->window_rect(WindowHandle(window->winId()));
+    ASSERT_TRUE(box);
+    const qreal ratio = window->screen()->devicePixelRatio();
+    EXPECT_EQ(box->right - box->left, qRound(window->width() * ratio));
     ASSERT_TRUE(platform.screen->available());
     const QImage shot = platform.screen->grab(box);
-    EXPECT_EQ(shot.size(), g.size());
+    EXPECT_EQ(shot.size(), QSize(int(box->right - box->left), int(box->bottom - box->top)));
 
     TesseractOcr ocr;
     const QStringList lines = fakes::text_lines(ocr.recognise_text(fakes::enlarged_pixels(shot)));

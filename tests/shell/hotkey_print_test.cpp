@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -468,7 +469,7 @@ TEST_F(HotkeyCaptureTest, DestroyingAppWithoutCloseReleasesTheKey) {
     EXPECT_EQ(fake.hotkeys->active, 0);
 }
 
-TEST_F(HotkeyCaptureTest, HotkeyWithoutKeyIsReportedAndTheDetailLineStays) {
+TEST_F(HotkeyCaptureTest, HotkeyWithoutKeyIsReportedAndNeverLooksRegistered) {
     fakes::DiagCapture diag;
     start(R"({"hotkey": "Ctrl+Shift"})");
     EXPECT_TRUE(fake.hotkeys->registrations.empty());
@@ -478,7 +479,37 @@ TEST_F(HotkeyCaptureTest, HotkeyWithoutKeyIsReportedAndTheDetailLineStays) {
     }
     EXPECT_TRUE(reported);
     EXPECT_EQ(app->detail_label->text(),
+              "Ctrl+Shift is not a key Tagwright can use: choose another key in Settings");
+    EXPECT_TRUE(app->capability_label->text().contains("Ctrl+Shift [X]"))
+        << app->capability_label->text().toStdString();
+}
+
+// Lets the GUI thread take what the listener thread queued, until `done` or 5 s.
+template <typename Done> bool process_until(Done done) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < 5000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return done();
+}
+
+TEST_F(HotkeyCaptureTest, KeyHeldByAnotherProgramIsShownUntilALaterRegistrationSucceeds) {
+    const QString taken =
+        QStringLiteral("Ctrl+F12 is taken by another program: choose another key in Settings");
+    fake.hotkeys->refuse_registration = true;
+    start();
+    ASSERT_TRUE(process_until([&] { return app->detail_label->text() == taken; }))
+        << app->detail_label->text().toStdString();
+    EXPECT_TRUE(app->capability_label->text().contains("Ctrl+F12 [X]"));
+
+    fake.hotkeys->refuse_registration = false;
+    app->_restart_f12();
+    ASSERT_TRUE(
+        process_until([&] { return app->capability_label->text().contains("Ctrl+F12 [OK]"); }));
+    EXPECT_EQ(app->detail_label->text(),
               "Press Ctrl+F12 in your clinical software, or fill in the form below.");
+    EXPECT_TRUE(app->capability_label->text().contains("F12 [OK]"));
 }
 
 TEST_F(HotkeyCaptureTest, ChangedHotkeyTakesTheDetailLine) {

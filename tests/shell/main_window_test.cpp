@@ -5,15 +5,18 @@
 #include "fakes/capability_flags.h"
 #include "fakes/diag_capture.h"
 #include "fakes/fake_platform.h"
+#include "fakes/files.h"
 #include "fakes/temp_app_dir.h"
 #include "shell/help_window.h"
 #include "shell/label_preview.h"
 #include "shell/main_window.h"
 #include "shell/program.h"
+#include "storage/audit_log.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -346,6 +349,52 @@ TEST_F(MainWindowTest, BarButtonsReachTheirActions) {
     button(root, "Audit Log")->click();
     EXPECT_EQ(windows_titled("Audit Log"), 1);
     ASSERT_NE(button(root, "Settings"), nullptr);
+}
+
+// The log stands locked (a folder in its place) while two prints fail at once on a bad
+// setting; the banner counts the rows waiting until the retry timer writes them.
+TEST_F(MainWindowTest, LockedAuditLogIsShownInTheBannerUntilTheRowsAreWritten) {
+    fakes::write_file(SETTINGS_FILE, R"({"tape_width": "wide"})");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("audit_log.csv"));
+    auto app = make_app();
+    EXPECT_FALSE(app->audit_warning_label->isVisible());
+    app->_on_test_print();
+    app->_on_test_print();
+    EXPECT_TRUE(app->audit_warning_label->isVisible());
+    EXPECT_EQ(app->audit_warning_label->text().toStdString(),
+              "Audit log is locked by another program: 2 rows waiting");
+    EXPECT_EQ(app->status_label->text().toStdString(), "Print failed");
+
+    ASSERT_TRUE(QDir(dir.path()).rmdir("audit_log.csv"));
+    QElapsedTimer waited;
+    waited.start();
+    while (app->audit_warning_label->isVisible() && waited.elapsed() < 10000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    EXPECT_FALSE(app->audit_warning_label->isVisible());
+    const auto rows = read_csv_rows(fakes::read_file(AUDIT_FILE));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1][3], "test");
+    EXPECT_EQ(rows[2][4], "no");
+}
+
+TEST_F(MainWindowTest, RowsWaitingAtCloseAreMergedByTheNextStart) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("audit_log.csv"));
+    fakes::write_file(SETTINGS_FILE, R"({"tape_width": "wide"})");
+    {
+        auto app = make_app();
+        app->_on_test_print();
+        root.close();
+    }
+    ASSERT_TRUE(QFile::exists(audit_pending_file()));
+    ASSERT_TRUE(QDir(dir.path()).rmdir("audit_log.csv"));
+    MainWindow next_root;
+    App next(&next_root, fake.platform());
+    EXPECT_FALSE(next.audit_warning_label->isVisible());
+    EXPECT_FALSE(QFile::exists(audit_pending_file()));
+    const auto rows = read_csv_rows(fakes::read_file(AUDIT_FILE));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][3], "test");
 }
 
 TEST_F(MainWindowTest, StartProgramSettlesTheFolderTheFlagsAndTheCloseHandler) {

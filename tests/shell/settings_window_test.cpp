@@ -255,9 +255,22 @@ TEST_F(SettingsWindowTest, TypedTextIsSavedAsTypedNotCompletedOrMatchedToAChoice
 
 TEST_F(SettingsWindowTest, TapeSizeThatIsNotAWholeNumberIsRefused) {
     start();
-    const QString bad[] = {"50.5", "abc",  "",    "  ",          "5 0",
-                           "1e2",  "0x20", "+-3", "99999999999", "５０"};
-    for (const QString& value : bad) {
+    const std::pair<QString, QString> bad[] = {
+        {"50.5", "Tape width and height must be numbers."},
+        {"abc", "Tape width and height must be numbers."},
+        {"", "Tape width and height must be numbers."},
+        {"  ", "Tape width and height must be numbers."},
+        {"5 0", "Tape width and height must be numbers."},
+        {"1e2", "Tape width and height must be numbers."},
+        {"0x20", "Tape width and height must be numbers."},
+        {"+-3", "Tape width and height must be numbers."},
+        {"５０", "Tape width and height must be numbers."},
+        // Numbers all the same, too large to hold: the message says so.
+        {"99999999999", "Tape width and height must be numbers no larger than 2147483647."},
+        {"2147483648", "Tape width and height must be numbers no larger than 2147483647."},
+        {"-99999999999", "Tape width and height must be numbers no smaller than -2147483648."},
+    };
+    for (const auto& [value, message] : bad) {
         for (bool in_width : {true, false}) {
             fake.dialogs->shown.clear();
             saved.clear();
@@ -268,7 +281,7 @@ TEST_F(SettingsWindowTest, TapeSizeThatIsNotAWholeNumberIsRefused) {
             ASSERT_EQ(fake.dialogs->shown.size(), 1u) << value.toStdString();
             EXPECT_EQ(fake.dialogs->shown[0].kind, "error");
             EXPECT_EQ(fake.dialogs->shown[0].title, "Invalid size");
-            EXPECT_EQ(fake.dialogs->shown[0].text, "Tape width and height must be numbers.");
+            EXPECT_EQ(fake.dialogs->shown[0].text, message) << value.toStdString();
             ASSERT_TRUE(w.win);
             EXPECT_TRUE(w.win->isVisible()) << "the window stays open";
             EXPECT_EQ((in_width ? w.tape_w_var : w.tape_h_var)->text(), value);

@@ -10,4 +10,6 @@ void install_desktop_seams(Platform& p) {
     p.hotkeys = std::make_shared<GenericHotkeys>();
 }
 
+void bring_to_front(const QString&) {}
+
 } // namespace tw::platform

@@ -24,10 +24,35 @@ HWND _get_foreground_hwnd() {
     return GetForegroundWindow();
 }
 
+namespace {
+
+// The title as the system keeps it, read without a message to the window. A window of this
+// process answers WM_GETTEXT (and GetWindowTextLengthW) on the thread that made it, which may be
+// the GUI thread waiting for the caller to end.
+std::wstring kept_title(HWND hwnd) {
+    constexpr std::size_t LONGEST = std::size_t(1) << 20;
+    std::wstring buffer(256, L'\0');
+    for (;;) {
+        const int n = std::max(InternalGetWindowText(hwnd, buffer.data(), int(buffer.size())), 0);
+        if (std::size_t(n) + 1 < buffer.size() || buffer.size() >= LONGEST) {
+            buffer.resize(std::size_t(n));
+            return buffer;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+} // namespace
+
 std::string _get_foreground_title() {
     const HWND hwnd = GetForegroundWindow();
     if (!hwnd) {
         return {};
+    }
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid == GetCurrentProcessId()) {
+        return narrow(kept_title(hwnd));
     }
     const int length = std::max(GetWindowTextLengthW(hwnd), 0);
     std::wstring buffer(size_t(length) + 1, L'\0');
@@ -69,6 +94,8 @@ struct TextCollector {
     std::vector<std::string> texts;
     std::chrono::milliseconds per_control;
     Steady::time_point walk_deadline;
+    std::size_t visited = 0;
+    bool cut_short = false; // the walk's time ran out with controls left to read
 
     // Sends `message` and waits at most until `deadline`, giving up at once on a window whose
     // thread the system considers hung. False when it failed or ran out of time.
@@ -117,8 +144,10 @@ struct TextCollector {
     static BOOL CALLBACK visit(HWND hwnd, LPARAM self) {
         auto& walk = *reinterpret_cast<TextCollector*>(self);
         if (Steady::now() >= walk.walk_deadline) {
+            walk.cut_short = true;
             return FALSE; // the walk's time is up: the remaining controls are skipped
         }
+        ++walk.visited;
         try {
             walk.read(hwnd);
         } catch (...) {
@@ -194,6 +223,11 @@ TextWalk Win32DesktopWindows::child_texts(WindowHandle window) {
     TextCollector collector{{}, per_control_, Steady::now() + per_walk_};
     EnumChildWindows(hwnd, TextCollector::visit, reinterpret_cast<LPARAM>(&collector));
     walk.texts = std::move(collector.texts);
+    if (collector.cut_short) {
+        // Said through the walk's error, so that a date among the unread controls is not lost
+        // without a trace.
+        walk.error = win32::walk_time_is_up(per_walk_, collector.visited, "controls");
+    }
     return walk;
 }
 

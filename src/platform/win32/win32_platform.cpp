@@ -1,9 +1,11 @@
 // The real platform of Windows. This file belongs to tw_platform (it uses Qt), not to the
 // Qt-free tw_platform_win32 beside it.
 #include "platform/qt_platform.h"
+#include "platform/single_instance.h"
 #include "platform/tesseract_ocr.h"
 #include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_hotkeys.h"
+#include "platform/win32/win32_instance.h"
 #include "platform/win32/win32_ocr.h"
 #include "platform/win32/win32_registry.h"
 #include "platform/win32/win32_shell.h"
@@ -28,6 +30,29 @@ Platform make_real_platform() {
             .toLocal8Bit()
             .toStdString());
     return p;
+}
+
+namespace {
+
+class MutexClaim : public InstanceClaim {
+public:
+    explicit MutexClaim(const QString& program) : mutex_(program.toStdWString()) {}
+    bool first() const { return mutex_.first(); }
+
+private:
+    Win32SessionMutex mutex_;
+};
+
+} // namespace
+
+std::unique_ptr<InstanceClaim> claim_single_instance(const QString& program,
+                                                     const QString& window_title) {
+    auto claim = std::make_unique<MutexClaim>(program);
+    if (claim->first()) {
+        return claim;
+    }
+    bring_window_to_front(window_title.toStdWString());
+    return nullptr;
 }
 
 // Windows always has Arial: no stand-ins.

@@ -96,4 +96,9 @@ std::string system_message(unsigned long code) {
     return narrow(message) + " (error " + number + ")";
 }
 
+std::string walk_time_is_up(std::chrono::milliseconds bound, std::size_t read, const char* what) {
+    return "time is up after " + std::to_string(bound.count()) + " ms: the " + what +
+           " after the first " + std::to_string(read) + " were not read";
+}
+
 } // namespace tw::platform::win32

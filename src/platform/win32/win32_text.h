@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 
 namespace tw::platform::win32 {
@@ -17,5 +19,9 @@ std::wstring trimmed(const std::wstring& text);
 
 // "message (error N)" for a system error code or an HRESULT, from the system's message table.
 std::string system_message(unsigned long code);
+
+// The error of a walk that its time bound cut short: "time is up after 2000 ms: the
+// controls after the first 37 were not read" (`what` names the things walked).
+std::string walk_time_is_up(std::chrono::milliseconds bound, std::size_t read, const char* what);
 
 } // namespace tw::platform::win32

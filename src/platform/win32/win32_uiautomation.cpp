@@ -73,7 +73,10 @@ void append(std::vector<std::string>& texts, const Bstr& text) {
 
 // Each element's name, then its Value pattern's value. A failure before the walk is thrown;
 // a failure with one element skips what is left of that element.
-void walk(HWND hwnd, AutomationTexts& out) {
+void walk(HWND hwnd, std::chrono::milliseconds per_walk, AutomationTexts& out) {
+    // Every element is a call into the other program: the walk as a whole is bounded, and
+    // the search for the elements counts towards it.
+    const auto deadline = std::chrono::steady_clock::now() + per_walk;
     Com<IUIAutomation> automation;
     check(CoCreateInstance(CLSID_CUIAutomation, nullptr, CLSCTX_INPROC_SERVER, IID_IUIAutomation,
                            automation.put_void()),
@@ -93,6 +96,10 @@ void walk(HWND hwnd, AutomationTexts& out) {
     int length = 0;
     check(found->get_Length(&length), "IUIAutomationElementArray::get_Length");
     for (int i = 0; i < length; ++i) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            out.error = win32::walk_time_is_up(per_walk, std::size_t(i), "elements");
+            return;
+        }
         Com<IUIAutomationElement> element;
         Bstr name;
         if (FAILED(found->GetElement(i, element.put())) || !element ||
@@ -127,7 +134,7 @@ AutomationTexts Win32UiAutomation::element_texts(WindowHandle window) {
         return out;
     }
     try {
-        walk(win32::to_hwnd(window), out);
+        walk(win32::to_hwnd(window), per_walk_, out);
     } catch (const std::exception& e) {
         out.outcome = AutomationTexts::Outcome::Failed;
         out.texts.clear();

@@ -2,14 +2,25 @@
 
 #include "platform/interfaces.h"
 
+#include <chrono>
+
 namespace tw::platform {
 
 // The names and values of a window's UI Automation descendants, through the COM client
 // (CUIAutomation). COM is initialised on the calling thread for each walk, in a
 // single-threaded apartment unless the thread already has one.
+// The walk over the elements stops when `per_walk` has passed, like the walk over child
+// windows: the texts read so far stand, and `error` says where it stopped.
 class Win32UiAutomation : public UiAutomation {
 public:
+    static constexpr std::chrono::milliseconds PER_WALK{2000};
+    explicit Win32UiAutomation(std::chrono::milliseconds per_walk = PER_WALK)
+        : per_walk_(per_walk) {}
+
     AutomationTexts element_texts(WindowHandle window) override;
+
+private:
+    std::chrono::milliseconds per_walk_;
 };
 
 } // namespace tw::platform

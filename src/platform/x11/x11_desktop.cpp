@@ -365,6 +365,32 @@ bool X11DesktopWindows::is_visible(WindowHandle window) {
     return !state.empty() && state[0] == ICONIC_STATE;
 }
 
+bool X11DesktopWindows::activate(WindowHandle window) {
+    const auto w = static_cast<xcb_window_t>(window);
+    if (!d_->usable() || window != w || !d_->attributes(w)) {
+        return false;
+    }
+    xcb_connection_t* c = d_->c;
+    xcb_map_window(c, w);
+    xcb_client_message_event_t ask{};
+    ask.response_type = XCB_CLIENT_MESSAGE;
+    ask.format = 32;
+    ask.window = w;
+    ask.type = d_->net_active_window;
+    ask.data.data32[0] = 2; // from a pager: window managers honour it without focus-stealing rules
+    ask.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, d_->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ask));
+    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(c, w, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, w, XCB_CURRENT_TIME);
+    // A round trip, so the requests have reached the server when this returns.
+    Reply<xcb_get_input_focus_reply_t> done(
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    return true;
+}
+
 std::uint32_t X11DesktopWindows::process_id(WindowHandle window) {
     const auto pid =
         d_->cardinals(static_cast<xcb_window_t>(window), d_->net_wm_pid, XCB_ATOM_CARDINAL);

@@ -47,6 +47,11 @@ public:
     // The window's inside in root-window coordinates.
     std::optional<WindowRect> window_rect(WindowHandle window) override;
 
+    // Maps the window, asks the window manager to make it the active one (_NET_ACTIVE_WINDOW),
+    // and, for a desktop without one, raises it and gives it the input focus. False when
+    // there is no display or no such window.
+    bool activate(WindowHandle window);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d_;

@@ -21,4 +21,22 @@ void install_desktop_seams(Platform& p) {
     }
 }
 
+void bring_to_front(const QString& title) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return;
+    }
+    X11DesktopWindows desktop;
+    const std::string wanted = title.toStdString();
+    for (const WindowHandle w : desktop.top_level_windows().windows) {
+        try {
+            if (desktop.window_title(w) == wanted) {
+                desktop.activate(w);
+                return;
+            }
+        } catch (const std::exception&) {
+            // Gone while we looked.
+        }
+    }
+}
+
 } // namespace tw::platform

@@ -200,9 +200,12 @@ TEST_F(Win32DesktopTest, AWalkEndsWhenItsTimeIsUp) {
     const TextWalk walk = bounded.child_texts(handle(window));
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_LT(took, 2500ms);
-    // The controls before the blocked ones were read.
+    // The controls before the blocked ones were read, and the walk says where it stopped.
     ASSERT_GE(walk.texts.size(), 2u);
     EXPECT_EQ(walk.texts[0], "D.&O.B.");
+    EXPECT_EQ(walk.error.rfind("time is up after 400 ms: the controls after the first ", 0), 0u)
+        << walk.error;
+    EXPECT_NE(walk.error.find(" were not read"), std::string::npos) << walk.error;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -160,6 +161,38 @@ TEST_F(Win32HotkeysTest, StopCalledDuringAPressReturnsOnlyOnceTheKeyIsFree) {
     listener->stop();
     EXPECT_TRUE(RegisterHotKey(nullptr, 46, CTRL, VK_F12));
     UnregisterHotKey(nullptr, 46);
+}
+
+// The window in front is this program's own, made by this thread; the thread then stops
+// handling its messages, as the GUI thread does inside stop(). The listener must read the
+// title without waiting for the thread: a title read that sends the window a message would
+// wait for ever, and stop() with it.
+TEST_F(Win32HotkeysTest, APressOverOurOwnWindowNeverWaitsForTheThreadThatMadeIt) {
+    std::atomic<bool> registered{false};
+    std::promise<std::string> title;
+    std::future<std::string> reported = title.get_future();
+    std::atomic<bool> first{true};
+    HotkeyEvents events;
+    events.registered = [&](bool ok) {
+        registered = ok;
+    };
+    events.pressed = [&](const std::string& t, WindowHandle) {
+        if (first.exchange(false)) {
+            title.set_value(t);
+        }
+    };
+    auto listener = hotkeys.start(CTRL, VK_F12, std::move(events));
+    ASSERT_TRUE(pump_until([&] { return registered.load(); }));
+    ASSERT_TRUE(press(CTRL, VK_F12));
+    // From here on this thread handles no message.
+    const bool in_time = reported.wait_for(5s) == std::future_status::ready;
+    if (!in_time) {
+        // Answers the listener's message, so that it and this test can end.
+        pump_until([&] { return reported.wait_for(0s) == std::future_status::ready; });
+    }
+    EXPECT_TRUE(in_time) << "the listener waits for the thread that owns the window in front";
+    EXPECT_EQ(reported.get(), "EXAMPLE, Ruby - Clinical");
+    listener->stop();
 }
 
 TEST_F(Win32HotkeysTest, AfterStopAPressReachesNobody) {

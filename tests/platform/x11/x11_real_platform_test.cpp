@@ -2,6 +2,7 @@
 // see the program's own windows as other programs' windows are seen.
 
 #include "platform/platform.h"
+#include "platform/single_instance.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,6 +15,49 @@
 
 namespace tw::platform {
 namespace {
+
+void show_and_wait(QWidget& w) {
+    w.show();
+    QElapsedTimer clock;
+    clock.start();
+    while (!w.windowHandle()->isExposed() && clock.elapsed() < 5000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+}
+
+// The copy of the program that runs holds the claim; a second start is refused and brings the
+// running copy's window (found by its title) in front of the window that was there.
+TEST(SingleInstance, SecondClaimIsRefusedAndBringsTheRunningWindowToTheFront) {
+    const QString program = QStringLiteral("TagwrightTest%1").arg(getpid());
+    const QString title = QStringLiteral("Tagwright test main window %1").arg(getpid());
+    QWidget running;
+    running.setWindowTitle(title);
+    running.setGeometry(60, 80, 320, 200);
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Clinical software"));
+    other.setGeometry(100, 120, 320, 200);
+    show_and_wait(running);
+    show_and_wait(other);
+    const Platform platform = make_real_platform();
+    other.activateWindow();
+    QElapsedTimer clock;
+    clock.start();
+    while (platform.desktop->foreground_window() != WindowHandle(other.winId()) &&
+           clock.elapsed() < 5000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    ASSERT_EQ(platform.desktop->foreground_window(), WindowHandle(other.winId()));
+
+    auto claim = claim_single_instance(program, title);
+    ASSERT_TRUE(claim);
+    EXPECT_FALSE(claim_single_instance(program, title));
+    EXPECT_EQ(platform.desktop->foreground_window(), WindowHandle(running.winId()));
+    EXPECT_TRUE(claim_single_instance(QStringLiteral("Other") + program, title))
+        << "another program's name is not held";
+
+    claim.reset();
+    EXPECT_TRUE(claim_single_instance(program, title)) << "a start after the first one ended";
+}
 
 TEST(X11RealPlatform, OnXcbAWindowOfThisProcessIsListedWithItsPid) {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
