@@ -215,6 +215,10 @@ QStringList _scrape_dob_via_uiautomation(platform::UiAutomation& automation,
     const platform::AutomationTexts found = automation.element_texts(window);
     switch (found.outcome) {
     case platform::AutomationTexts::Outcome::Ok:
+        // A walk cut short by its time bound keeps what it read and says so.
+        if (!found.error.empty()) {
+            diag::line("[DOB scrape] UIA error: " + found.error);
+        }
         return text_list(found.texts);
     case platform::AutomationTexts::Outcome::ComponentMissing:
         return {};

@@ -277,6 +277,17 @@ TEST_F(ScrapeDob, WithoutWin32WindowFunctionsOnlyUiAutomationIsRead) {
     EXPECT_EQ(diag.lines.front(), "[DOB scrape] Found 0 child-window text entries");
 }
 
+TEST_F(ScrapeDob, AUiAutomationWalkCutShortSaysSoAndKeepsWhatItRead) {
+    set_uia({platform::AutomationTexts::Outcome::Ok,
+             {"DOB", "12/03/1980"},
+             "time is up after 2000 ms: the elements after the first 2 were not read"});
+    fakes::DiagCapture diag;
+    EXPECT_EQ(shown(scrape_dob_from_window(fakes_.platform(), window_, TODAY)),
+              shown("12/03/1980"));
+    EXPECT_EQ(diag.lines[1], "[DOB scrape] UIA error: time is up after 2000 ms: the elements "
+                             "after the first 2 were not read");
+}
+
 TEST_F(ScrapeDob, UiAutomationFailureIsReportedMissingComponentIsNot) {
     set_uia({platform::AutomationTexts::Outcome::Failed,
              {"DOB", "12/03/1980"},
