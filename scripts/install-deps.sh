@@ -18,7 +18,7 @@ RUN_PACKAGES=(
 TEST_PACKAGES=(
   clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  g++-mingw-w64-x86-64-posix wine64 libwine-dev nsis msitools wixl file
+  g++-mingw-w64-x86-64-posix wine64 libwine-dev nsis msitools wixl file python3
 )
 
 list_only=0

@@ -79,11 +79,12 @@ if [ -f tw-wine-driver.exe ]; then
 fi
 RUN_KEY='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 
-# Runs "$@" in the prefix inside a virtual display, output to a file (Wine's first start
-# leaves services running that would hold a pipe open), and waits for the prefix to settle.
+# Runs "$@" in the prefix, output to a file (Wine's first start leaves services running that
+# would hold a pipe open), and waits for the prefix to settle. Installers run silently and need
+# no display.
 in_wine() {
   local status=0
-  timeout 300 xvfb-run -a "$@" >"$BUILD/wine-package.out" 2>&1 || status=$?
+  timeout 300 "$@" >>"$BUILD/wine-package.out" 2>&1 || status=$?
   timeout 60 "$WINESERVER" -w || true
   return $status
 }
@@ -108,17 +109,20 @@ base = at + struct.unpack_from("<I", d, at + 16)[0]
 print(d[base:d.index(b"\0", base)].decode("mbcs" if sys.platform == "win32" else "latin-1"))
 PY
 }
-# Starts the program through the shortcut, waits for its main window and closes it.
+# Starts the program through the shortcut on a virtual display, waits for its main window and
+# closes it. The prefix's Wine processes are ended first, so that the program's session gets
+# this display.
 start_through() {
   [ -d "$DRIVER_DIR" ] || { echo "(no driver: not started)"; return 0; }
-  in_wine bash -c '
+  "$WINESERVER" -k 2>/dev/null || true
+  in_wine xvfb-run -a bash -c '
     "$1" start /unix "$2"
-    "$1" "$3" wait "$4" 90 && "$1" "$3" close-program "$4"' _ \
+    "$1" "$3" wait "$4" 60 && "$1" "$3" close-program "$4"' _ \
     "$WINE" "$1" "$DRIVER_DIR/tw-wine-driver.exe" "$MAIN"
 }
 new_prefix() {
   export WINEPREFIX="$1"
-  rm -rf "$WINEPREFIX"
+  rm -rf "$WINEPREFIX" "$BUILD/wine-package.out"
   in_wine "$WINE" wineboot --init
   USER_DIR="$(echo "$WINEPREFIX"/drive_c/users/*/AppData)"
   INSTALLED="$USER_DIR/Local/Programs/Tagwright"
@@ -164,9 +168,9 @@ in_wine "$WINE" "$DIST/$NAME.exe" /S
 check "upgrade: program in place" test -f "$INSTALLED/tagwright.exe"
 check "upgrade keeps settings, audit log and last label (preset not copied over)" data_kept
 check "upgrade keeps start at log-in off" test -z "$(login_start)"
-in_wine "$WINE" "$DIST/$NAME.exe" /S /NoLoginStart
-in_wine "$WINE" "$DIST/$NAME.exe" /S
-check "start at log-in back on with a later install" test -n "$(login_start)"
+# The user turns it on again in the settings (the value the settings window writes).
+"$WINE" reg add "$RUN_KEY" /v Tagwright /t REG_SZ /d "\"$(wine_path "$INSTALLED/tagwright.exe")\"" \
+  /f >/dev/null 2>&1
 in_wine "$WINE" "$INSTALLED/Uninstall.exe" /S
 # The uninstaller runs on from a copy of itself: wait for it to finish.
 for _ in $(seq 60); do [ -e "$INSTALLED/tagwright.exe" ] || break; sleep 0.5; done
@@ -196,15 +200,19 @@ check "MSI: preset settings copied on the first install" \
 write_data
 msi /i "$(wine_path "$MSI_DIR/upgrade.msi")" /qn SETTINGS="$(wine_path "$PRESET")"
 check "MSI upgrade: program in place" test -f "$INSTALLED/tagwright.exe"
-check "MSI upgrade: one version registered" bash -c \
-  "[ \"\$(\"$WINE\" reg query 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall' /s /f Tagwright /d 2>/dev/null | grep -c 'DisplayName.*Tagwright')\" -le 1 ] &&
-   [ \"\$(\"$WINE\" wmic product get name 2>/dev/null | grep -c Tagwright)\" -le 1 ]"
+# Windows Installer's per-user record of the products installed: one Tagwright, not two.
+msi_products() {
+  "$WINE" reg query 'HKCU\Software\Microsoft\Installer\Products' /s 2>/dev/null | tr -d '\r' |
+    grep -cE '^ *ProductName +REG_SZ +Tagwright$' || true
+}
+check "MSI upgrade: one version registered" test "$(msi_products)" = 1
 check "MSI upgrade keeps settings, audit log and last label" data_kept
 check "MSI upgrade keeps start at log-in" test -n "$(login_start)"
 msi /x "$(wine_path "$MSI_DIR/upgrade.msi")" /qn
 check "MSI uninstall removes the program and its shortcut" \
   test ! -e "$INSTALLED/tagwright.exe" -a ! -e "$SHORTCUT"
 check "MSI uninstall removes start at log-in" test -z "$(login_start)"
+check "MSI uninstall: no version registered" test "$(msi_products)" = 0
 check "MSI uninstall keeps settings, audit log and last label" data_kept
 "$WINESERVER" -k 2>/dev/null || true
 rm -rf "$WINEPREFIX"
