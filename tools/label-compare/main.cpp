@@ -80,7 +80,9 @@ int main(int argc, char** argv) {
     }
     const tw::LabelBitmap printed = tw::from_image(picture);
 
-    // last_label.png goes to a folder of its own, not beside this program.
+    // The label needs the imaging component, as in the program. last_label.png goes to a
+    // folder of its own, not beside this program.
+    tw::settle_capabilities();
     QTemporaryDir scratch;
     tw::set_app_dir(scratch.path());
     tw::label::LabelLayout layout;
