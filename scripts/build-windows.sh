@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds tagwright.exe with MinGW-w64 against the Qt (and Tesseract) built for Windows
 # in the shared toolchains folder, and deploys it into build-win64/Tagwright: the program, the
-# Qt DLLs it uses, the Windows platform plugin, the MinGW runtime, Tesseract's DLLs and
-# tessdata/eng.traineddata. The archives are unpacked once into build-win64/.
+# Qt DLLs it uses, the Windows platform plugin and the Windows style plugin (the native look of
+# drop-downs and buttons), the MinGW runtime, Tesseract's DLLs and tessdata/eng.traineddata. The archives are unpacked once into build-win64/.
 # Without the toolchains folder the Windows program build is skipped (exit status 0).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -52,15 +52,17 @@ TARGETS=(tagwright)
 [ -z "$TESS_DIR" ] || TARGETS+=(tw-wine-driver)
 cmake --build "$BUILD" --target "${TARGETS[@]}" -j2
 
-# Deploy: what windeployqt would copy for this program, and nothing else.
+# Deploy: what windeployqt would copy for this program, and nothing else: no image format
+# plugins (the program reads and writes only PNG, which Qt has built in), no translations.
 QT_BIN="$BUILD/qt6-mingw/bin"
 MINGW_GCC=/usr/lib/gcc/x86_64-w64-mingw32/12-posix
 rm -rf "$DEPLOY"
-mkdir -p "$DEPLOY/platforms"
+mkdir -p "$DEPLOY/platforms" "$DEPLOY/styles"
 cp "$BUILD/tagwright.exe" "$DEPLOY/"
 cp "$QT_BIN/Qt6Core.dll" "$QT_BIN/Qt6Gui.dll" "$QT_BIN/Qt6Widgets.dll" \
    "$QT_BIN/Qt6SerialPort.dll" "$DEPLOY/"
 cp "$BUILD/qt6-mingw/plugins/platforms/qwindows.dll" "$DEPLOY/platforms/"
+cp "$BUILD/qt6-mingw/plugins/styles/qwindowsvistastyle.dll" "$DEPLOY/styles/"
 cp "$MINGW_GCC/libstdc++-6.dll" "$MINGW_GCC/libgcc_s_seh-1.dll" \
    /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$DEPLOY/"
 if [ -n "$TESS_DIR" ]; then

@@ -1,11 +1,31 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Tagwright and starts it. When no USB serial device is
-# attached, the printer simulator stands in for the printer: Tagwright is pointed at its
-# pseudo-terminal, and every label it prints is written as a PNG to build/printed-labels/.
+# Installs what running needs, builds only the program, the printer simulator and the port tool
+# (no tests, no benchmarks: scripts/test.sh builds those) and starts Tagwright. When no USB
+# serial device is attached, the printer simulator stands in for the printer: Tagwright is
+# pointed at its pseudo-terminal, and every label it prints is written as a PNG to
+# build/printed-labels/ (numbered on from the labels already there).
+#
+#   run.sh --port PORT   prints on PORT instead (a simulator started by hand, such as
+#                        /dev/pts/3, or a printer's device): no simulator is started
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
-./scripts/build.sh
+given_port=""
+case "${1:-}" in
+  --port) given_port="${2:?run.sh --port needs a port, such as /dev/pts/3}" ;;
+  "") ;;
+  *) echo "usage: $0 [--port PORT]" >&2; exit 2 ;;
+esac
+./scripts/install-deps.sh run
+first_build=0
+[ -f build/build.ninja ] || first_build=1
+started=$(date +%s)
+./scripts/build.sh --lean
+took=$(($(date +%s) - started))
+if [ $first_build -eq 1 ]; then
+  echo "First build took ${took} s."
+else
+  echo "Build took ${took} s."
+fi
 
 APP_FOLDER=build/src
 SIM=build/tools/printer-sim/tagwright-printer-sim
@@ -14,7 +34,10 @@ sim_pid=""
 cleanup() { [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true; }
 trap cleanup EXIT
 
-if compgen -G "/dev/ttyUSB*" >/dev/null || compgen -G "/dev/ttyACM*" >/dev/null; then
+if [ -n "$given_port" ]; then
+    "$SET_PORT" "$APP_FOLDER" "$given_port"
+    echo "Printing on $given_port."
+elif compgen -G "/dev/ttyUSB*" >/dev/null || compgen -G "/dev/ttyACM*" >/dev/null; then
     # A printer may be attached: automatic choice, unless an earlier run pointed at the simulator.
     "$SET_PORT" "$APP_FOLDER" Auto --if-prefix /dev/pts/
 else

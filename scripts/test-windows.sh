@@ -4,11 +4,13 @@
 # 1. its main window appears, the hotkey is registered, the capability strip (read with
 #    Tesseract) shows the hotkey available and Best Practice's registry value there (set empty,
 #    as when no record is open), and closing the window ends the program;
-# 2. a hotkey capture and print: the printer simulator runs natively on a pseudo-terminal that
+# 2. a hotkey capture and print (in a prefix with Arial, Segoe UI and Consolas stand-ins,
+#    scripts/wine-fonts.sh): the printer simulator runs natively on a pseudo-terminal that
 #    Wine's COM5 links to, Best Practice's CurrentPatient is set in Wine's registry, a patient
 #    window with a date-of-birth field is in front when Ctrl+F12 is pressed, the quick-label
 #    popup appears, Enter prints, and the label, the audit row and the remembered port are
-#    checked;
+#    checked, and the printed page is compared with the native build's page for the same
+#    details (tools/label-compare: same size, name band and date line within 2 dots);
 # 3. OCR of a real window: with no registry value and a window that only draws the patient's
 #    name and date of birth, the capture falls back to OCR; Windows OCR is missing under Wine
 #    and Tesseract reads the window; Esc closes the popup without a print.
@@ -26,10 +28,11 @@ if [ ! -f build-win64/tw-wine-driver.exe ]; then
        "the Wine tests of the Windows program are skipped."
   exit 0
 fi
-# The printer simulator is a native program.
-if [ ! -x build/tools/printer-sim/tagwright-printer-sim ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build --target tagwright-printer-sim
+# The printer simulator and the label comparison are native programs.
+if [ ! -x build/tools/printer-sim/tagwright-printer-sim ] ||
+   [ ! -x build/tools/label-compare/tagwright-label-compare ]; then
+  [ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build --target tagwright-printer-sim tagwright-label-compare
 fi
 
 BUILD="$PWD/build-win64"
@@ -38,6 +41,8 @@ command -v wine64 >/dev/null && WINE=wine64
 WINESERVER=/usr/lib/wine/wineserver64
 command -v wineserver >/dev/null && WINESERVER=wineserver
 export WINEPREFIX="$BUILD/wineprefix" WINEDEBUG=-all
+# Arial, Segoe UI and Consolas stand-ins, as a Windows PC has them.
+./scripts/wine-fonts.sh "$WINEPREFIX"
 # The program keeps its files beside itself: each run starts from a fresh copy of the folder.
 RUN="$BUILD/wine-run"
 fresh_run_folder() {
@@ -140,6 +145,14 @@ check "the simulator received the whole label" grep -q '^label 1 printed: .* 0 m
 check "the label printed has the size of last_label.png" bash -c \
   "[ \"\$(file -b '$LABELS/label-0001.png' | grep -o '[0-9]* x [0-9]*')\" = \
      \"\$(file -b '$RUN/last_label.png' | grep -o '[0-9]* x [0-9]*')\" ]"
+echo "--- the printed page against the native build's page for the same details:"
+compare_status=0
+QT_QPA_PLATFORM=offscreen build/tools/label-compare/tagwright-label-compare \
+  "$LABELS/label-0001.png" "Sample, Olivia Grace" "14/07/1962" \
+  >"$BUILD/wine-label-compare.out" 2>&1 || compare_status=$?
+cat "$BUILD/wine-label-compare.out"
+check "the printed page matches the native page (size, name band, date line)" \
+  test $compare_status -eq 0
 check "audit row of the hotkey print" \
   grep -qE '^[0-9T:-]+,"Sample, Olivia Grace",14/07/1962,hotkey,yes,'$'\r''?$' "$RUN/audit_log.csv"
 check "the port that worked is remembered" grep -qF '"last_good_port": "COM5"' "$RUN/settings.json"

@@ -4,6 +4,7 @@
 // real one; tests build one from fakes.
 
 #include "platform/interfaces.h"
+#include "platform/login_start.h"
 
 #include <QImage>
 #include <QList>
@@ -71,6 +72,7 @@ struct Platform {
     // The OCR engines in the order they are tried; either may be null when not built in.
     std::shared_ptr<LineOcrEngine> windows_ocr;
     std::shared_ptr<TextOcrEngine> tesseract;
+    std::shared_ptr<LoginStart> login_start;
 };
 
 // The platform of the system the program runs on, message boxes left out: the shell, which

@@ -1,10 +1,14 @@
 #include "shell/settings_window.h"
 
+#include "common/diagnostics.h"
 #include "printer/printer_link.h"
 #include "shell/style.h"
 #include "shell/widgets.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -177,6 +181,19 @@ SettingsWindow::SettingsWindow(QWidget* parent, const Settings& record, SaveActi
                         ui_font(8), NOTE_STYLE, win));
     body->addSpacing(14);
 
+    // Start at log-in: the system keeps it, not the settings file, so the window reads it
+    // from there each time it opens.
+    login_start_check = new QCheckBox(QStringLiteral("Start Tagwright when I log in"), win);
+    login_start_check->setFont(ui_font(10));
+    login_start_check->setStyleSheet(QStringLiteral("background: #f4f6f9;"));
+    const bool can_start = platform_.login_start && platform_.login_start->available();
+    login_start_check->setEnabled(can_start);
+    login_start_check->setChecked(can_start && platform_.login_start->enabled());
+    if (!can_start) {
+        login_start_check->setToolTip(QStringLiteral("Not available on this system"));
+    }
+    add_left(login_start_check);
+
     // Buttons.
     body->addSpacing(10);
     auto* button_row = new QHBoxLayout();
@@ -253,6 +270,28 @@ void SettingsWindow::_refresh_ports() {
     com_combo->setCurrentText(typed);
 }
 
+void SettingsWindow::_apply_login_start() {
+    if (!login_start_check || !login_start_check->isEnabled() || !platform_.login_start) {
+        return;
+    }
+    const bool wanted = login_start_check->isChecked();
+    if (wanted == platform_.login_start->enabled()) {
+        return;
+    }
+    const std::string program =
+        QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toStdString();
+    const std::string failure = platform_.login_start->set_enabled(wanted, program);
+    if (failure.empty()) {
+        return;
+    }
+    const QString text = QString::fromStdString(failure);
+    diag::line(QStringLiteral("Could not change the start at log-in: ") + text);
+    platform_.dialogs->warning(win, QStringLiteral("Start at log-in"),
+                               QStringLiteral("Tagwright could not change whether it starts "
+                                              "when you log in:\n") +
+                                   text);
+}
+
 void SettingsWindow::_save() {
     if (!win) {
         return;
@@ -279,6 +318,8 @@ void SettingsWindow::_save() {
     record["tape_height"] = *height_typed.value;
     record["clinic_name"] = clinic_var->text().trimmed().toStdString();
     record["hotkey"] = hotkey.toStdString();
+
+    _apply_login_start();
 
     // The window (and the copy of this handle it keeps) stays until the save has returned.
     QPointer<QWidget> window = win;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -31,8 +32,12 @@ public:
 
     // Replaces the port choices with the ports present now; the port field keeps its text.
     void _refresh_ports();
-    // Checks the tape size, hands the new record of five keys to on_save, closes the window.
+    // Checks the tape size, turns the start at log-in on or off as the check box says, hands
+    // the new record of five keys to on_save, closes the window.
     void _save();
+    // Asks the system to start the program at log-in, or not, when the check box differs from
+    // what the system does now; a failure is shown and does not stop the save.
+    void _apply_login_start();
 
     // The port choices: "Auto", then every port present, or COM1 to COM5 when there is none.
     QStringList _port_choices();
@@ -50,6 +55,7 @@ public:
     QPointer<QLineEdit> clinic_var;
     QPointer<QComboBox> hotkey_combo;
     QPointer<QLineEdit> hotkey_var; // the hotkey field's text
+    QPointer<QCheckBox> login_start_check;
 
 private:
     platform::Platform platform_;

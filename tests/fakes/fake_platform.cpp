@@ -219,11 +219,11 @@ FakePlatform::FakePlatform()
       serial_ports(std::make_shared<FakeSerialPorts>()), desktop(std::make_shared<FakeDesktop>()),
       automation(std::make_shared<FakeAutomation>()), hotkeys(std::make_shared<FakeHotkeys>()),
       screen(std::make_shared<FakeScreen>()), windows_ocr(std::make_shared<FakeLineOcr>()),
-      tesseract(std::make_shared<FakeTextOcr>()) {}
+      tesseract(std::make_shared<FakeTextOcr>()), login_start(std::make_shared<FakeLoginStart>()) {}
 
 platform::Platform FakePlatform::platform() const {
     return {registry,   clock,   shell,  dialogs,     serial_ports, desktop,
-            automation, hotkeys, screen, windows_ocr, tesseract};
+            automation, hotkeys, screen, windows_ocr, tesseract,    login_start};
 }
 
 } // namespace tw::fakes

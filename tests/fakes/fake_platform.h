@@ -229,6 +229,26 @@ public:
     std::vector<std::pair<int, int>> sizes;
 };
 
+// The system's start at log-in: a switch, and what was asked of it.
+class FakeLoginStart : public platform::LoginStart {
+public:
+    bool available() override { return is_available; }
+    bool enabled() override { return on; }
+    std::string set_enabled(bool enable, const std::string& program_path) override {
+        calls.push_back({enable, program_path});
+        if (!failure.empty()) {
+            return failure;
+        }
+        on = enable;
+        return {};
+    }
+
+    bool is_available = true;
+    bool on = false;
+    std::string failure;                             // set: every change fails with it
+    std::vector<std::pair<bool, std::string>> calls; // (on, program path), in order
+};
+
 // A platform made of fakes, with typed handles on each.
 struct FakePlatform {
     FakePlatform();
@@ -244,6 +264,7 @@ struct FakePlatform {
     std::shared_ptr<FakeScreen> screen;
     std::shared_ptr<FakeLineOcr> windows_ocr;
     std::shared_ptr<FakeTextOcr> tesseract;
+    std::shared_ptr<FakeLoginStart> login_start;
 
     platform::Platform platform() const;
 };

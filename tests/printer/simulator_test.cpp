@@ -3,6 +3,10 @@
 #include "fakes/sim_fixture.h"
 #include "thermlink/thermlink.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <cctype>
 #include <chrono>
 #include <thread>
@@ -91,6 +95,28 @@ TEST_F(Simulator, AssemblesRowsOfAWidthThatIsNotAMultipleOfEight) {
     client.print_image(label);
     EXPECT_TRUE(sim->last_label() == label);
     EXPECT_EQ(sim->last_label_missing_rows(), 0);
+}
+
+TEST_F(Simulator, NumbersItsPicturesOnFromAnEarlierRunsInsteadOfOverwritingThem) {
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile file(QDir(png_dir.path()).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write("label-0002.png", "earlier run");
+    write("label-0009.png", "earlier run");
+    write("label-notes.png", "not a label");
+    start();
+    SerialTransport transport(sim->port_path());
+    PrinterClient client(transport);
+    client.print_image(sample_label(64, 16, 3));
+    client.print_image(sample_label(64, 16, 4));
+
+    EXPECT_EQ(QFileInfo(sim->last_png_path()).fileName(), QStringLiteral("label-0011.png"));
+    EXPECT_TRUE(QFileInfo::exists(QDir(png_dir.path()).filePath("label-0010.png")));
+    QFile earlier(QDir(png_dir.path()).filePath("label-0009.png"));
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), QByteArray("earlier run"));
 }
 
 // Raw bytes to the printer, and what it must make of them.

@@ -11,8 +11,10 @@
 #include "shell/main_window.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -377,6 +379,96 @@ TEST_F(SettingsWindowTest, UnwritableFileStillShowsSavedAndTheValuesApply) {
     EXPECT_EQ(app->settings["com_port"], "COM9");
     EXPECT_EQ(app->settings["hotkey"], "F11");
     EXPECT_EQ(restarts(), 1);
+}
+
+QCheckBox* login_check(QWidget* win) {
+    for (QCheckBox* box : win->findChildren<QCheckBox*>()) {
+        if (box->text() == QStringLiteral("Start Tagwright when I log in")) {
+            return box;
+        }
+    }
+    ADD_FAILURE() << "no start-at-log-in check box";
+    return nullptr;
+}
+
+TEST_F(SettingsWindowTest, LoginStartCheckBoxShowsWhatTheSystemDoesAndChangesOnlyThat) {
+    start();
+    const std::string program =
+        QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toStdString();
+    struct Case {
+        bool system_on; // what the system does when the window opens
+        bool ticked;    // the check box at Save
+        std::vector<std::pair<bool, std::string>> calls;
+    } cases[] = {
+        {false, true, {{true, program}}},
+        {true, false, {{false, program}}},
+        {true, true, {}}, // no change: the system is not asked again
+        {false, false, {}},
+    };
+    for (const Case& c : cases) {
+        fake.login_start->on = c.system_on;
+        fake.login_start->calls.clear();
+        saved.clear();
+        QWidget* win = open_from_app();
+        ASSERT_TRUE(win);
+        QCheckBox* box = login_check(win);
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->isEnabled());
+        EXPECT_EQ(box->isChecked(), c.system_on);
+        box->setChecked(c.ticked);
+        button(win, "Save")->click();
+        EXPECT_EQ(fake.login_start->calls, c.calls) << c.system_on << " -> " << c.ticked;
+        EXPECT_EQ(fake.login_start->on, c.ticked);
+        // The choice lives with the system: the settings file keeps its five keys only.
+        const auto written = nlohmann::ordered_json::parse(read_file(SETTINGS_FILE).toStdString());
+        EXPECT_FALSE(written.contains("start_at_login"));
+        EXPECT_EQ(written.size(), 5u) << written.dump();
+        flush_deletes();
+    }
+}
+
+TEST_F(SettingsWindowTest, CancelLeavesTheLoginStartAlone) {
+    start();
+    QWidget* win = open_from_app();
+    ASSERT_TRUE(win);
+    login_check(win)->setChecked(true);
+    button(win, "Cancel")->click();
+    EXPECT_TRUE(fake.login_start->calls.empty());
+    EXPECT_FALSE(fake.login_start->on);
+}
+
+TEST_F(SettingsWindowTest, LoginStartThatCannotBeChangedIsShownAndTheSaveGoesOn) {
+    start();
+    fake.login_start->failure = "Writing the Run value failed (error 5): Access is denied.";
+    QWidget* win = open_from_app();
+    ASSERT_TRUE(win);
+    set_fields(win, "COM4", "50", "30", "", "Ctrl+F12");
+    login_check(win)->setChecked(true);
+    fakes::DiagCapture diag;
+    button(win, "Save")->click();
+    ASSERT_FALSE(diag.lines.empty());
+    EXPECT_EQ(diag.lines[0], "Could not change the start at log-in: Writing the Run value "
+                             "failed (error 5): Access is denied.");
+    ASSERT_EQ(fake.dialogs->shown.size(), 2u);
+    EXPECT_EQ(fake.dialogs->shown[0].kind, "warning");
+    EXPECT_EQ(fake.dialogs->shown[0].title, "Start at log-in");
+    EXPECT_NE(fake.dialogs->shown[0].text.indexOf("Access is denied."), -1);
+    EXPECT_EQ(fake.dialogs->shown[1].title, "Saved");
+    EXPECT_EQ(app->settings["com_port"], "COM4");
+}
+
+TEST_F(SettingsWindowTest, LoginStartCheckBoxIsOffAndDisabledWhereTheSystemHasNone) {
+    start();
+    fake.login_start->is_available = false;
+    fake.login_start->on = true; // what an unavailable system says does not count
+    QWidget* win = open_from_app();
+    ASSERT_TRUE(win);
+    QCheckBox* box = login_check(win);
+    ASSERT_TRUE(box);
+    EXPECT_FALSE(box->isEnabled());
+    EXPECT_FALSE(box->isChecked());
+    button(win, "Save")->click();
+    EXPECT_TRUE(fake.login_start->calls.empty());
 }
 
 } // namespace

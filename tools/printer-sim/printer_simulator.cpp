@@ -27,6 +27,21 @@ std::runtime_error os_failure(const char* what) {
     return std::runtime_error(std::string(what) + ": " + std::strerror(errno));
 }
 
+// The highest N among the folder's label-N.png files; 0 when there are none.
+int highest_png_number(const QString& dir) {
+    int highest = 0;
+    const QStringList names =
+        QDir(dir).entryList({QStringLiteral("label-*.png")}, QDir::Files | QDir::Readable);
+    for (const QString& name : names) {
+        bool ok = false;
+        const int n = name.mid(6, name.size() - 10).toInt(&ok, 10);
+        if (ok && n > highest) {
+            highest = n;
+        }
+    }
+    return highest;
+}
+
 QByteArray u16(unsigned value) {
     QByteArray out;
     out.append(char((value >> 8) & 0xFF));
@@ -195,6 +210,7 @@ PrinterSimulator::PrinterSimulator(SimulatorConfig config) : config_(std::move(c
     }
     if (!config_.png_dir.isEmpty()) {
         QDir().mkpath(config_.png_dir);
+        png_numbers_before_ = highest_png_number(config_.png_dir);
     }
     thread_ = std::thread([this] { run(); });
 }
@@ -704,7 +720,8 @@ void PrinterSimulator::finish_page() {
     lock.unlock();
     if (!config_.png_dir.isEmpty()) {
         png = QDir(config_.png_dir)
-                  .filePath(QStringLiteral("label-%1.png").arg(number, 4, 10, QLatin1Char('0')));
+                  .filePath(QStringLiteral("label-%1.png")
+                                .arg(png_numbers_before_ + number, 4, 10, QLatin1Char('0')));
         if (!to_grayscale_image(*page_).save(png, "PNG")) {
             log(QStringLiteral("could not write %1").arg(png));
             png.clear();

@@ -139,6 +139,9 @@ private:
     std::optional<LabelBitmap> last_label_;
     QString last_png_path_;
     int labels_printed_ = 0;
+    // The highest number among the label PNG files already in the folder at start: a new run
+    // numbers its files on from there instead of overwriting an earlier run's labels.
+    int png_numbers_before_ = 0;
     int last_missing_rows_ = 0;
     std::vector<QString> protocol_errors_;
 

@@ -1,5 +1,6 @@
 // The real platform of every system other than Windows.
 #include "platform/desktop_seams.h"
+#include "platform/generic/generic_login_start.h"
 #include "platform/generic/generic_registry.h"
 #include "platform/qt_platform.h"
 #include "platform/tesseract_ocr.h"
@@ -29,6 +30,7 @@ Platform make_real_platform() {
     Platform p = qt_platform_parts();
     p.registry = std::make_shared<GenericRegistry>();
     p.shell = std::make_shared<DesktopShell>();
+    p.login_start = std::make_shared<GenericLoginStart>();
     install_desktop_seams(p);
     // Tesseract's own data folder; there is no Windows OCR here.
     p.tesseract = std::make_shared<TesseractOcr>();

@@ -6,6 +6,7 @@
 #include "platform/win32/win32_desktop.h"
 #include "platform/win32/win32_hotkeys.h"
 #include "platform/win32/win32_instance.h"
+#include "platform/win32/win32_login_start.h"
 #include "platform/win32/win32_ocr.h"
 #include "platform/win32/win32_registry.h"
 #include "platform/win32/win32_shell.h"
@@ -22,6 +23,7 @@ Platform make_real_platform() {
     p.desktop = std::make_shared<Win32DesktopWindows>();
     p.automation = std::make_shared<Win32UiAutomation>();
     p.hotkeys = std::make_shared<Win32Hotkeys>();
+    p.login_start = std::make_shared<Win32LoginStart>();
     // Windows ships eng.traineddata in the tessdata folder beside the program; Tesseract
     // opens files by narrow names in the system code page.
     p.windows_ocr = std::make_shared<Win32Ocr>();

@@ -1,4 +1,0 @@
-# Read by CPack for each generator (CPACK_PROJECT_CONFIG_FILE).
-if(CPACK_GENERATOR STREQUAL "NSIS")
-    set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
-endif()
