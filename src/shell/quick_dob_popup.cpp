@@ -344,20 +344,17 @@ QString QuickDOBPopup::source_line(capture::Source source, const QString& window
     using capture::Source;
     switch (source) {
     case Source::None:
-        break;
-    case Source::WindowTitle:
-        return QStringLiteral("from the window title");
-    case Source::BestPractice:
-        return QStringLiteral("from Best Practice's open record");
+        return QString();
     case Source::PatientWindow:
         return QStringLiteral("from the patient window '") +
                text::first_chars(window_title, TITLE_CHARS) + QLatin1Char('\'');
-    case Source::WindowFields:
-        return QStringLiteral("from the window's fields");
     case Source::Ocr:
         return QStringLiteral("read from the screen (OCR): check every letter and digit");
+    default:
+        // "from the window title", "from Best Practice's open record", "from the window's
+        // fields": as the diagnostic lines name them.
+        return QStringLiteral("from ") + capture::source_text(source);
     }
-    return QString();
 }
 
 QString QuickDOBPopup::conflict_line(const capture::NameConflict& conflict) {

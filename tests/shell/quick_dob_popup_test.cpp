@@ -377,5 +377,26 @@ TEST(MessageBoxQuestion, NoIsTheDefaultAnswer) {
     EXPECT_EQ(seen_text, "Print?");
 }
 
+TEST(QuickPopupProvenance, SaysWhereEachValueCameFrom) {
+    using capture::Source;
+    const QString form = QStringLiteral("SAMPLE, Olivia - Patient Details");
+    const std::pair<Source, const char*> lines[] = {
+        {Source::None, ""},
+        {Source::WindowTitle, "from the window title"},
+        {Source::BestPractice, "from Best Practice's open record"},
+        {Source::PatientWindow, "from the patient window 'SAMPLE, Olivia - Patient Details'"},
+        {Source::WindowFields, "from the window's fields"},
+        {Source::Ocr, "read from the screen (OCR): check every letter and digit"},
+    };
+    for (const auto& [source, line] : lines) {
+        EXPECT_EQ(QuickDOBPopup::source_line(source, form).toStdString(), line);
+    }
+    EXPECT_EQ(QuickDOBPopup::conflict_line({QStringLiteral("Kate Example"), Source::BestPractice,
+                                            QStringLiteral("Noah Tester"), Source::WindowTitle})
+                  .toStdString(),
+              "Best Practice has Kate Example open; the window in front shows Noah Tester. Check "
+              "the patient.");
+}
+
 } // namespace
 } // namespace tw
