@@ -13,6 +13,7 @@ bool FakeDialogs::is_visible(const QWidget* parent) {
 
 platform::RegistryValue FakeRegistry::read_current_user(const std::string& key_path,
                                                         const std::string& value_name) {
+    const std::lock_guard lock(mutex);
     keys_read.push_back(key_path);
     const auto it = values.find({key_path, value_name});
     return it == values.end() ? platform::RegistryValue{} : it->second;
@@ -20,6 +21,7 @@ platform::RegistryValue FakeRegistry::read_current_user(const std::string& key_p
 
 void FakeRegistry::set_text(const std::string& key_path, const std::string& value_name,
                             const std::string& text) {
+    const std::lock_guard lock(mutex);
     platform::RegistryValue v;
     v.kind = platform::RegistryValue::Kind::Text;
     v.text = text;
@@ -28,6 +30,7 @@ void FakeRegistry::set_text(const std::string& key_path, const std::string& valu
 
 void FakeRegistry::set_other(const std::string& key_path, const std::string& value_name,
                              bool empty_or_zero) {
+    const std::lock_guard lock(mutex);
     platform::RegistryValue v;
     v.kind = platform::RegistryValue::Kind::Other;
     v.empty_or_zero = empty_or_zero;

@@ -29,6 +29,8 @@ public:
 
     std::map<std::pair<std::string, std::string>, platform::RegistryValue> values;
     std::vector<std::string> keys_read; // every key path asked for, in order
+    // The hotkey listener reads the registry at each press, on its own thread.
+    std::mutex mutex;
 };
 
 class FakeClock : public platform::Clock {
