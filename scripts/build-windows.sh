@@ -40,6 +40,8 @@ fi
 
 LAUNCHER=()
 if command -v ccache >/dev/null; then
+  # Paths below the checkout's folder are hashed relative to it, so any clone shares the cache.
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd "$REPO/.." && pwd)}"
   LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release "${LAUNCHER[@]}" \

@@ -10,6 +10,8 @@ JOBS="${TW_JOBS:-2}"
 RUNS="${TW_SANITIZERS:-asan tsan}"
 launcher=()
 if command -v ccache >/dev/null; then
+    # Paths below the checkout's folder are hashed relative to it, so any clone shares the cache.
+    export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd .. && pwd)}"
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
