@@ -89,7 +89,8 @@ check "main window appeared and closing it ended the program" test $helper_statu
 check "start-up line" grep -qxF "[App] Tagwright v19.3 starting" "$OUT"
 check "hotkey registered" grep -qxF "[F12 Hotkey] Registered Ctrl+F12 successfully" "$OUT"
 echo "--- capability strip, read with Tesseract:"; tail -n 1 "$OUT.strip" || true
-check "capability strip: hotkey available" grep -qF "F12 [OK]" "$OUT.strip"
+# Tesseract may read a blank into the key name ("Ctrl+F 12").
+check "capability strip: hotkey available" grep -qE "F ?12 \[OK\]" "$OUT.strip"
 check "capability strip: Best Practice's registry value there" grep -qF "BPreg [OK]" "$OUT.strip"
 echo "test-windows: main window test took $((SECONDS - START)) s"
 

@@ -81,6 +81,10 @@ bool F12Hotkey::start() {
     events.registered = [this](bool ok) {
         _on_registered(ok);
     };
+    events.refused_why = [this](const std::string& why) {
+        std::lock_guard lock(error_mutex_);
+        refusal_ = QString::fromStdString(why);
+    };
     events.pressed = [this](const std::string& title, platform::WindowHandle hwnd) {
         _on_pressed(title, hwnd);
     };
@@ -106,6 +110,11 @@ QString F12Hotkey::error() const {
     return error_;
 }
 
+QString F12Hotkey::refusal() const {
+    std::lock_guard lock(error_mutex_);
+    return refusal_;
+}
+
 void F12Hotkey::_set_error(const QString& text) {
     std::lock_guard lock(error_mutex_);
     error_ = text;
@@ -114,9 +123,13 @@ void F12Hotkey::_set_error(const QString& text) {
 void F12Hotkey::_on_registered(bool ok) {
     if (!ok) {
         running = false;
-        _set_error(QStringLiteral("Could not register ") + key_name +
-                   QStringLiteral(" - another app may already use it. Try a different key in "
-                                  "Settings."));
+        const QString why = refusal();
+        _set_error(why.isEmpty()
+                       ? QStringLiteral("Could not register ") + key_name +
+                             QStringLiteral(" - another app may already use it. Try a different "
+                                            "key in Settings.")
+                       : QStringLiteral("Could not register ") + key_name + QStringLiteral(": ") +
+                             why + QLatin1Char('.'));
         diag::line(QStringLiteral("[F12 Hotkey] ") + error());
     } else {
         diag::line(QStringLiteral("[F12 Hotkey] Registered ") + key_name +

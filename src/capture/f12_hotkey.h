@@ -63,6 +63,9 @@ public:
 
     // The last failure's text; empty when there was none.
     QString error() const;
+    // Why the listener refused the key when another program holding it was not the reason
+    // (no display, no such key on the keyboard); empty otherwise. Thread-safe.
+    QString refusal() const;
 
     const Callback callback;
     // Told on the listener thread whether the key was registered; set before start(). Like
@@ -74,6 +77,7 @@ public:
     std::atomic<bool> running{false};
 
 private:
+    QString refusal_; // guarded by error_mutex_
     void _set_error(const QString& text);
     void _on_registered(bool ok);
     void _on_pressed(const std::string& title, platform::WindowHandle hwnd);

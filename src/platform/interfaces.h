@@ -133,6 +133,9 @@ public:
 struct HotkeyEvents {
     // Once, after the listener tried to register the key.
     std::function<void(bool registered)> registered;
+    // Just before registered(false) when the key was refused for another reason than another
+    // program holding it (no display, no such key on the keyboard): why, as a short phrase.
+    std::function<void(const std::string& why)> refused_why;
     // At each press: the foreground window's title (read first), then its handle.
     std::function<void(const std::string& title, WindowHandle window)> pressed;
 };

@@ -231,13 +231,20 @@ void App::_start_f12() {
         hotkey);
     // Queued like the presses: a replaced listener's answer, posted before its stop returned,
     // comes before the answer of the one that replaced it.
-    f12->on_registered = [this, hotkey](bool ok) {
+    f12->on_registered = [this, hotkey, listener = f12.get()](bool ok) {
+        // Read here, on the listener thread, while the listener surely lives.
+        const QString why = ok ? QString() : listener->refusal();
         QMetaObject::invokeMethod(
             f12_receiver_.get(),
-            [this, hotkey, ok] {
-                _show_f12_state(ok ? QString()
-                                   : hotkey + QStringLiteral(" is taken by another program: "
-                                                             "choose another key in Settings"));
+            [this, hotkey, ok, why] {
+                if (ok) {
+                    _show_f12_state(QString());
+                } else if (why.isEmpty()) {
+                    _show_f12_state(hotkey + QStringLiteral(" is taken by another program: "
+                                                            "choose another key in Settings"));
+                } else {
+                    _show_f12_state(hotkey + QStringLiteral(" could not be registered: ") + why);
+                }
             },
             Qt::QueuedConnection);
     };

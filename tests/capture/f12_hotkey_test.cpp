@@ -139,6 +139,18 @@ TEST_F(F12HotkeyTest, KeyHeldByAnotherProgramIsReportedOnTheListenerThread) {
     EXPECT_EQ(hotkeys->active, 0);
 }
 
+TEST_F(F12HotkeyTest, AKeyRefusedForAnotherReasonSaysWhy) {
+    hotkeys->refuse_registration = true;
+    hotkeys->refusal = "the X display cannot be reached";
+    F12Hotkey f12(hotkeys, recorder(), QStringLiteral("Ctrl+F12"));
+    EXPECT_TRUE(f12.start());
+    EXPECT_EQ(f12.error(),
+              QStringLiteral("Could not register Ctrl+F12: the X display cannot be reached."));
+    EXPECT_EQ(f12.refusal(), QStringLiteral("the X display cannot be reached"));
+    EXPECT_EQ(diag.lines, std::vector<std::string>{"[F12 Hotkey] Could not register Ctrl+F12: the "
+                                                   "X display cannot be reached."});
+}
+
 TEST_F(F12HotkeyTest, ThrowingCallbackIsReportedAndTheNextPressArrives) {
     int calls = 0;
     F12Hotkey f12(

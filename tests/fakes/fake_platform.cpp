@@ -189,6 +189,9 @@ std::unique_ptr<platform::HotkeyListener> FakeHotkeys::start(unsigned modifiers,
     }
     // Registration is reported from a thread of its own, as the real listener does.
     std::thread([&] {
+        if (!ok && !refusal.empty() && slot->events.refused_why) {
+            slot->events.refused_why(refusal);
+        }
         if (slot->events.registered) {
             slot->events.registered(ok);
         }

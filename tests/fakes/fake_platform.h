@@ -167,6 +167,7 @@ public:
 
     bool is_available = true;
     bool refuse_registration = false; // the next registrations fail (another program holds it)
+    std::string refusal; // with refuse_registration: another reason, told before the answer
 
     struct Registration {
         unsigned modifiers = 0;

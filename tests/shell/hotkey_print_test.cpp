@@ -512,6 +512,17 @@ TEST_F(HotkeyCaptureTest, KeyHeldByAnotherProgramIsShownUntilALaterRegistrationS
     EXPECT_TRUE(app->capability_label->text().contains("F12 [OK]"));
 }
 
+TEST_F(HotkeyCaptureTest, AKeyRefusedForAnotherReasonSaysWhyNotThatItIsTaken) {
+    fake.hotkeys->refuse_registration = true;
+    fake.hotkeys->refusal = "the keyboard has no such key";
+    start();
+    const QString why =
+        QStringLiteral("Ctrl+F12 could not be registered: the keyboard has no such key");
+    ASSERT_TRUE(process_until([&] { return app->detail_label->text() == why; }))
+        << app->detail_label->text().toStdString();
+    EXPECT_TRUE(app->capability_label->text().contains("Ctrl+F12 [X]"));
+}
+
 TEST_F(HotkeyCaptureTest, ChangedHotkeyTakesTheDetailLine) {
     start(R"({"hotkey": "Ctrl+Shift+L"})");
     EXPECT_EQ(app->detail_label->text(),

@@ -115,24 +115,43 @@ private:
         int screen_number = 0;
         xcb_connection_t* c =
             xcb_connect(display_.empty() ? nullptr : display_.c_str(), &screen_number);
-        const bool grabbed = wake_[0] >= 0 && !xcb_connection_has_error(c) &&
-                             listen(c, screen_number, modifiers, key, events);
+        // Empty when another client holds the key, the one refusal the key's owner can mend
+        // by choosing another key.
+        std::string why;
+        bool grabbed = false;
+        if (wake_[0] < 0) {
+            why = "the listener's wake-up pipe could not be made";
+        } else if (xcb_connection_has_error(c)) {
+            why = "the X display cannot be reached";
+        } else {
+            grabbed = listen(c, screen_number, modifiers, key, events, why);
+        }
         xcb_disconnect(c);
-        if (!grabbed && events.registered) {
-            events.registered(false);
+        if (!grabbed) {
+            if (!why.empty() && events.refused_why) {
+                events.refused_why(why);
+            }
+            if (events.registered) {
+                events.registered(false);
+            }
         }
     }
 
     // Grabs the key, reports presses until stopped, and ungrabs. False when the key could not
-    // be grabbed (nothing is left grabbed then).
+    // be grabbed (nothing is left grabbed then), with `why` set unless another client holds it.
     bool listen(xcb_connection_t* c, int screen_number, unsigned modifiers, unsigned key,
-                const HotkeyEvents& events) {
+                const HotkeyEvents& events, std::string& why) {
         xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
         for (int i = 0; i < screen_number && it.rem; ++i) {
             xcb_screen_next(&it);
         }
         const xcb_keysym_t keysym = x11::keysym_for_virtual_key(key);
-        if (!it.rem || keysym == 0) {
+        if (!it.rem) {
+            why = "the X display has no such screen";
+            return false;
+        }
+        if (keysym == 0) {
+            why = "the key has no X11 counterpart";
             return false;
         }
         const xcb_window_t root = it.data->root;
@@ -140,6 +159,7 @@ private:
         std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> syms(
             xcb_key_symbols_alloc(c), &xcb_key_symbols_free);
         if (!syms) {
+            why = "the keyboard map cannot be read";
             return false;
         }
         std::vector<xcb_keycode_t> keycodes;
@@ -150,7 +170,8 @@ private:
             std::free(found);
         }
         if (keycodes.empty()) {
-            return false; // no key of this keyboard makes it
+            why = "the keyboard has no such key";
+            return false;
         }
         const x11::ModifierMasks masks = modifier_masks(c, syms.get());
         const std::uint16_t wanted = x11::x_modifiers(modifiers, masks);

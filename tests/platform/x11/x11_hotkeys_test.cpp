@@ -34,6 +34,10 @@ public:
             registered_ = ok;
             cv_.notify_all();
         };
+        e.refused_why = [this](const std::string& why) {
+            std::lock_guard lock(m_);
+            why_ = why;
+        };
         e.pressed = [this](const std::string& title, WindowHandle w) {
             std::lock_guard lock(m_);
             presses_.emplace_back(title, w);
@@ -56,6 +60,13 @@ public:
         return presses_;
     }
 
+    // Why the key was refused, once the answer is in; empty when another client holds it.
+    std::string why() {
+        registered();
+        std::lock_guard lock(m_);
+        return why_;
+    }
+
     bool throw_on_press = false;
 
 private:
@@ -63,6 +74,7 @@ private:
     std::mutex m_;
     std::condition_variable cv_;
     std::optional<bool> registered_;
+    std::string why_;
     std::vector<std::pair<std::string, WindowHandle>> presses_;
 };
 
@@ -167,6 +179,7 @@ TEST_F(X11HotkeysTest, AKeyAnotherClientHoldsIsNotRegisteredAndNothingStaysGrabb
     Recorder r;
     auto listener = hotkeys.start(MOD_CONTROL, VK_F12, r.events());
     EXPECT_EQ(r.registered(), false);
+    EXPECT_EQ(r.why(), "") << "held by another client: the usual refusal";
     listener->stop(); // nothing to do: the thread has ended
     EXPECT_TRUE(x.grab(XCB_MOD_MASK_CONTROL, XK_F12));
     EXPECT_TRUE(x.grab(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_2, XK_F12));
@@ -228,6 +241,7 @@ TEST(X11HotkeysNoDisplay, AnUnreachableDisplayHasNoHotkeysAndRegistersNothing) {
     Recorder r;
     auto listener = hotkeys.start(MOD_CONTROL, VK_F12, r.events());
     EXPECT_EQ(r.registered(), false);
+    EXPECT_EQ(r.why(), "the X display cannot be reached");
     listener->stop();
 }
 
@@ -236,6 +250,7 @@ TEST(X11HotkeysNoDisplay, AKeyOutsideTheTableIsNotRegistered) {
     Recorder r;
     auto listener = hotkeys.start(MOD_CONTROL, 124 /* F13 */, r.events());
     EXPECT_EQ(r.registered(), false);
+    EXPECT_EQ(r.why(), "the key has no X11 counterpart");
     listener->stop();
 }
 
