@@ -100,11 +100,11 @@ inline constexpr std::array<std::string_view, 23> _TITLE_BLACKLIST = {
 };
 
 // Words that stand before a surname as part of it ("DE LA CRUZ", "Da Silva", "ST JOHN"),
-// lower case.
-inline constexpr std::array<std::string_view, 31> NAME_PARTICLES = {
-    "al",  "bin", "binti", "da",  "dal",  "das", "de",  "degli", "dei", "del", "della",
-    "den", "der", "des",   "di",  "do",   "dos", "du",  "el",    "la",  "le",  "lo",
-    "st",  "st.", "saint", "ste", "ste.", "ten", "ter", "van",   "von",
+// lower case. A name holds letters, hyphens and apostrophes only, so "ST. JOHN" gives none.
+inline constexpr std::array<std::string_view, 29> NAME_PARTICLES = {
+    "al",    "bin", "binti", "da",    "dal", "das", "de",  "degli", "dei", "del",
+    "della", "den", "der",   "des",   "di",  "do",  "dos", "du",    "el",  "la",
+    "le",    "lo",  "st",    "saint", "ste", "ten", "ter", "van",   "von",
 };
 
 // Words that follow a name without being part of it (a sex, an age marker, the start of an

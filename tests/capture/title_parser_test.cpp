@@ -195,6 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{u"DE LA CRUZ, Maria", "Maria De La Cruz", nullptr},
         TitleCase{u"Genie - Da Silva, Ana 12/03/1980", "Ana Da Silva", "12/03/1980"},
         TitleCase{u"ST JOHN, Mary", "Mary St John", nullptr},
+        TitleCase{u"ST. JOHN, Mary", nullptr, nullptr},
         TitleCase{u"Best Practice - VAN DER BERG, Anna DOB: 01/02/1990", "Anna Van Der Berg",
                   "01/02/1990"},
         // Another word of a name before the surname: it cannot be read whole.
