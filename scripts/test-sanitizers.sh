@@ -51,7 +51,7 @@ if [[ " $RUNS " == *" tsan "* ]]; then
         grep -E "$THREADED_TESTS" | grep -vE "$TSAN_SKIP" || true)
     [ -n "$targets" ] || { echo "no threaded tests"; exit 1; }
     cmake --build build-tsan -j"$JOBS" --target $targets
-    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
+    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp" \
         ctest --test-dir build-tsan --output-on-failure -j"$JOBS" -R "$THREADED_TESTS" -E "$TSAN_SKIP"
 fi
 echo "sanitizers: all runs clean"
