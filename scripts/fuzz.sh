@@ -4,7 +4,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_EACH="${TW_FUZZ_SECONDS:-20}"
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+launcher=()
+if command -v ccache >/dev/null; then
+    # Paths below the checkout's folder are hashed relative to it, so any clone shares the cache.
+    export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd .. && pwd)}"
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
     -DCMAKE_CXX_COMPILER=clang++ -DTW_BUILD_FUZZERS=ON -DTW_BUILD_TESTS=OFF \
     -DTW_BUILD_BENCHMARKS=OFF >/dev/null
 targets=$(sed -n 's/^fuzz_target://p' build-fuzz/fuzz-targets.txt 2>/dev/null || true)
