@@ -275,7 +275,26 @@ struct FallbackName {
     qsizetype end = 0;
 };
 
-FallbackName fallback_name(const QString& cleaned, const std::vector<qsizetype>& dates) {
+// A date of the title that stands alone (not cut from a longer run): where it starts, and its
+// text as written.
+struct TitleDate {
+    qsizetype at = 0;
+    QString text;
+};
+
+std::vector<TitleDate> standalone_dates(const QString& cleaned) {
+    std::vector<TitleDate> dates;
+    QRegularExpressionMatchIterator it = DOB_PATTERN.globalMatch(cleaned);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (!is_cut_from_longer_run(cleaned, m.capturedStart(1), m.capturedEnd(1))) {
+            dates.push_back({m.capturedStart(1), m.captured(1)});
+        }
+    }
+    return dates;
+}
+
+FallbackName fallback_name(const QString& cleaned, const std::vector<TitleDate>& dates) {
     QString text = cleaned;
     blank_out(text, BRACKETED_AGE_PATTERN);
     blank_out(text, BARE_AGE_PATTERN);
@@ -336,7 +355,7 @@ FallbackName fallback_name(const QString& cleaned, const std::vector<qsizetype>&
     // Words on both sides of a date are two things, not one name ("Appointments 01/12/2026 |
     // Noah Tester").
     if (std::any_of(dates.begin(), dates.end(),
-                    [&](qsizetype at) { return at > start && at < last; })) {
+                    [&](const TitleDate& d) { return d.at > start && d.at < last; })) {
         return {};
     }
     QString candidate = _title_case_name(kept);
@@ -381,15 +400,9 @@ bool labelled(const QString& cleaned, qsizetype at) {
 // The date of birth of the title: the first date that stands alone, after the start of the
 // name or behind a birth-date label. It is kept as written when nothing just before it names
 // another person or another date and it can be a date of birth on `today`.
-std::optional<QString> title_date(const QString& cleaned, qsizetype name_start,
-                                  const QDate& today) {
-    QRegularExpressionMatchIterator it = DOB_PATTERN.globalMatch(cleaned);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        const qsizetype at = m.capturedStart(1);
-        if (is_cut_from_longer_run(cleaned, at, m.capturedEnd(1))) {
-            continue;
-        }
+std::optional<QString> title_date(const QString& cleaned, const std::vector<TitleDate>& dates,
+                                  qsizetype name_start, const QDate& today) {
+    for (const auto& [at, text] : dates) {
         const bool has_label = labelled(cleaned, at);
         if (name_start >= 0 && at < name_start && !has_label) {
             continue;
@@ -398,10 +411,10 @@ std::optional<QString> title_date(const QString& cleaned, qsizetype name_start,
             std::max(at - DATE_CONTEXT_CHARS, name_start >= 0 && name_start < at ? name_start : 0);
         const QStringView context = QStringView(cleaned).sliced(from, at - from);
         if (names_other_person(context) || names_other_date(context) ||
-            !read_birth_date(m.captured(1), today)) {
+            !read_birth_date(text, today)) {
             return std::nullopt;
         }
-        return m.captured(1);
+        return text;
     }
     return std::nullopt;
 }
@@ -568,6 +581,9 @@ PatientPair parse_window_title(const std::optional<QString>& title, const QDate&
     }
     const QString read = bounded(*title);
     const QString cleaned = _strip_app_chrome(folded_white(without_lone_surrogates(read)));
+    // The dates are found once: the fallback keeps a name from spanning one, and the date of
+    // birth is chosen among them.
+    const std::vector<TitleDate> dates = standalone_dates(cleaned);
 
     // The all-capitals form is searched over the whole title before the mixed one. A comma
     // form that is found but cannot be read whole gives no name rather than a guess.
@@ -585,14 +601,6 @@ PatientPair parse_window_title(const std::optional<QString>& title, const QDate&
             name_end = form.end;
         }
     } else {
-        std::vector<qsizetype> dates;
-        QRegularExpressionMatchIterator it = DOB_PATTERN.globalMatch(cleaned);
-        while (it.hasNext()) {
-            const QRegularExpressionMatch m = it.next();
-            if (!is_cut_from_longer_run(cleaned, m.capturedStart(1), m.capturedEnd(1))) {
-                dates.push_back(m.capturedStart(1));
-            }
-        }
         const FallbackName fallback = fallback_name(cleaned, dates);
         result.name = fallback.name;
         if (fallback.name) {
@@ -608,7 +616,7 @@ PatientPair parse_window_title(const std::optional<QString>& title, const QDate&
         result.name.reset();
         name_start = -1;
     }
-    result.dob = title_date(cleaned, name_start, today);
+    result.dob = title_date(cleaned, dates, name_start, today);
     return result;
 }
 
