@@ -140,26 +140,19 @@ QList<CapabilityItem> capability_items(platform::Registry& registry, const QStri
 
 } // namespace
 
-QString App::_capability_text() {
-    QStringList parts;
-    for (const CapabilityItem& i : capability_items(
-             *platform_.registry, setting_text(settings, "hotkey", QStringLiteral("Ctrl+F12")),
-             _f12_problem.isEmpty())) {
-        parts.append(i.label + QLatin1Char(' ') + i.mark);
-    }
-    return parts.join(QStringLiteral(" | "));
-}
-
 void App::_show_capabilities() {
+    // One read of each capability (the registry's among them) serves the strip and its tooltip.
+    QStringList strip;
     QStringList long_form;
     for (const CapabilityItem& i : capability_items(
              *platform_.registry, setting_text(settings, "hotkey", QStringLiteral("Ctrl+F12")),
              _f12_problem.isEmpty())) {
+        strip.append(i.label + QLatin1Char(' ') + i.mark);
         long_form.append(i.label + QLatin1Char(' ') + i.mark + QStringLiteral(": ") + i.meaning);
     }
     long_form << QString()
               << QStringLiteral("[OK] works, [-] not on this computer, [X] missing or failing");
-    capability_label->setText(_capability_text());
+    capability_label->setText(strip.join(QStringLiteral(" | ")));
     capability_label->setToolTip(long_form.join(QLatin1Char('\n')));
 }
 

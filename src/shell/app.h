@@ -72,7 +72,6 @@ public:
 
     // The capability strip: imaging, serial, printer protocol, the configured hotkey, Best
     // Practice's registry value, each with [OK], [-] or [X].
-    QString _capability_text();
     // Puts the strip and its long form (the tooltip) on the window.
     void _show_capabilities();
     void _set_status(const QString& text, const QString& detail = QString(),
