@@ -15,8 +15,9 @@ namespace tw::capture {
 namespace {
 
 // ASCII digits only: a date written in other digits is not read as a birth date.
-const QRegularExpression WHOLE_DATE =
-    compiled_whole_pattern(R"(\s*([0-9]{1,2})[/\-.\s]([0-9]{1,2})[/\-.\s]([0-9]{2}|[0-9]{4})\s*)");
+constinit const Pattern WHOLE_DATE{
+    R"(\s*([0-9]{1,2})[/\-.\s]([0-9]{1,2})[/\-.\s]([0-9]{2}|[0-9]{4})\s*)", false,
+    Pattern::Span::Whole};
 
 bool is_date_separator(char32_t cp) {
     return cp == U'/' || cp == U'-' || cp == U'.';

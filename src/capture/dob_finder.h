@@ -6,7 +6,9 @@
 
 #include "platform/platform.h"
 
+#include "capture/patterns.h"
 #include <QDate>
+
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -30,14 +32,14 @@ inline constexpr std::string_view _ACCELERATOR_RX_TEXT = R"(&(?!&))";
 inline constexpr std::string_view _DATE_SEPARATOR_RX_TEXT = R"([/\-\.\s]+)";
 
 // A date: group 1.
-extern const QRegularExpression _DOB_DATE_RX;
+extern const Pattern _DOB_DATE_RX;
 // A date-of-birth label with its optional ":" or "-" and the white space after it.
-extern const QRegularExpression _DOB_LABEL_RX;
+extern const Pattern _DOB_LABEL_RX;
 // A text that is nothing but a label (anchored at both ends).
-extern const QRegularExpression _DOB_LABEL_ONLY_RX;
+extern const Pattern _DOB_LABEL_ONLY_RX;
 // A menu accelerator "&" (one not followed by another "&").
-extern const QRegularExpression _ACCELERATOR_RX;
-extern const QRegularExpression _DATE_SEPARATOR_RX;
+extern const Pattern _ACCELERATOR_RX;
+extern const Pattern _DATE_SEPARATOR_RX;
 
 // How far from a label a date is looked for, in entries each way.
 inline constexpr int WINDOW = 5;

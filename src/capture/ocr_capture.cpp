@@ -67,11 +67,11 @@ template <typename Engine> std::string name_of(Engine& engine, const char* fallb
 
 } // namespace
 
-const QRegularExpression _OCR_NAME_RX = compiled_pattern(_OCR_NAME_RX_TEXT, false);
-const QRegularExpression _OCR_DOB_RX = compiled_pattern(_OCR_DOB_RX_TEXT, true);
+constinit const Pattern _OCR_NAME_RX{_OCR_NAME_RX_TEXT};
+constinit const Pattern _OCR_DOB_RX{_OCR_DOB_RX_TEXT, true};
 
 namespace {
-const QRegularExpression _WHITE_SPACE_RX = compiled_pattern(R"(\s+)");
+constinit const Pattern _WHITE_SPACE_RX{R"(\s+)"};
 } // namespace
 
 std::optional<QImage> _grab_window_image(const platform::Platform& platform,

@@ -7,8 +7,10 @@
 #include "capture/title_parser.h"
 #include "platform/platform.h"
 
+#include "capture/patterns.h"
 #include <QDate>
 #include <QImage>
+
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -26,8 +28,8 @@ inline constexpr std::string_view _OCR_NAME_RX_TEXT =
 inline constexpr std::string_view _OCR_DOB_RX_TEXT =
     R"(\bD\.?O\.?B\.?\s*[:\-]?\s*(\d{1,2}[/\-.]\d{1,2}[/\-.]\d{2,4}))";
 
-extern const QRegularExpression _OCR_NAME_RX;
-extern const QRegularExpression _OCR_DOB_RX;
+extern const Pattern _OCR_NAME_RX;
+extern const Pattern _OCR_DOB_RX;
 
 // Words that never occur in a patient's name on a screen (lower case).
 inline constexpr std::array<std::string_view, 30> _OCR_NAME_BLACKLIST_WORDS = {

@@ -12,15 +12,14 @@ QRegularExpression compiled_pattern(const QString& pattern, bool case_insensitiv
     return re;
 }
 
-QRegularExpression compiled_pattern(std::string_view pattern, bool case_insensitive) {
-    return compiled_pattern(QString::fromLatin1(pattern.data(), qsizetype(pattern.size())),
-                            case_insensitive);
-}
-
-QRegularExpression compiled_whole_pattern(std::string_view pattern, bool case_insensitive) {
-    return compiled_pattern(QRegularExpression::anchoredPattern(
-                                QString::fromLatin1(pattern.data(), qsizetype(pattern.size()))),
-                            case_insensitive);
+const QRegularExpression& Pattern::regex() const {
+    std::call_once(compiled_once_, [this] {
+        const QString text = QString::fromLatin1(text_.data(), qsizetype(text_.size()));
+        regex_.emplace(compiled_pattern(
+            span_ == Span::Whole ? QRegularExpression::anchoredPattern(text) : text,
+            case_insensitive_));
+    });
+    return *regex_;
 }
 
 } // namespace tw::capture

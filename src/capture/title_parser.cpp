@@ -26,44 +26,44 @@ QLatin1String latin1_view(std::string_view text) {
 
 } // namespace
 
-const QRegularExpression DOB_PATTERN = compiled_pattern(DOB_PATTERN_TEXT);
-const QRegularExpression NAME_PATTERN_COMMA_CAPS = compiled_pattern(NAME_PATTERN_COMMA_CAPS_TEXT);
-const QRegularExpression NAME_PATTERN_COMMA_MIXED = compiled_pattern(NAME_PATTERN_COMMA_MIXED_TEXT);
+constinit const Pattern DOB_PATTERN{DOB_PATTERN_TEXT};
+constinit const Pattern NAME_PATTERN_COMMA_CAPS{NAME_PATTERN_COMMA_CAPS_TEXT};
+constinit const Pattern NAME_PATTERN_COMMA_MIXED{NAME_PATTERN_COMMA_MIXED_TEXT};
 
 namespace {
 
 // An application name with a bracketed part and a separator at the start of the lower-cased
 // title, one pattern per entry of APP_SUFFIXES.
-std::array<QRegularExpression, APP_SUFFIXES.size()> app_bracketed_patterns() {
-    std::array<QRegularExpression, APP_SUFFIXES.size()> patterns;
-    for (std::size_t i = 0; i < APP_SUFFIXES.size(); ++i) {
-        patterns[i] = compiled_pattern(QLatin1String("^") +
-                                       QRegularExpression::escape(latin1(APP_SUFFIXES[i])) +
-                                       QLatin1String(R"(\s*\([^)]*\)\s*[-:|]\s*)"));
-    }
+// Compiled at the first call, like every capture pattern.
+const std::array<QRegularExpression, APP_SUFFIXES.size()>& app_bracketed_patterns() {
+    static const std::array<QRegularExpression, APP_SUFFIXES.size()> patterns = [] {
+        std::array<QRegularExpression, APP_SUFFIXES.size()> compiled;
+        for (std::size_t i = 0; i < APP_SUFFIXES.size(); ++i) {
+            compiled[i] = compiled_pattern(QLatin1String("^") +
+                                           QRegularExpression::escape(latin1(APP_SUFFIXES[i])) +
+                                           QLatin1String(R"(\s*\([^)]*\)\s*[-:|]\s*)"));
+        }
+        return compiled;
+    }();
     return patterns;
 }
-
-const std::array<QRegularExpression, APP_SUFFIXES.size()> APP_BRACKETED_PATTERNS =
-    app_bracketed_patterns();
-const QRegularExpression TRAILING_TAG_PATTERN = compiled_pattern(R"(\s*\[[^\]]+\]\s*$)");
+constinit const Pattern TRAILING_TAG_PATTERN{R"(\s*\[[^\]]+\]\s*$)"};
 
 // Possessive quantifiers: nothing a later part of these patterns needs can be taken by an
 // earlier one, and a long run of digits is then read once instead of being backtracked.
-const QRegularExpression BRACKETED_AGE_PATTERN = compiled_pattern(
-    R"(\(\s*+\d++\s*+(?:yrs?|years?)?\s*+\d*+\s*+(?:mths?|months?|days?|d)?\s*+\))", true);
-const QRegularExpression BARE_AGE_PATTERN =
-    compiled_pattern(R"(\b\d++\s*+(?:yrs?|years?|mths?|months?|days?)\b)", true);
-const QRegularExpression BIRTH_DATE_LABEL_PATTERN =
-    compiled_pattern(R"(\b(D\.?O\.?B\.?|Born|Date of Birth)\b[:\s]*)", true);
-const QRegularExpression TOKEN_SPLITTER = compiled_pattern(R"([^A-Za-z\-']+)");
+constinit const Pattern BRACKETED_AGE_PATTERN{
+    R"(\(\s*+\d++\s*+(?:yrs?|years?)?\s*+\d*+\s*+(?:mths?|months?|days?|d)?\s*+\))", true};
+constinit const Pattern BARE_AGE_PATTERN{R"(\b\d++\s*+(?:yrs?|years?|mths?|months?|days?)\b)",
+                                         true};
+constinit const Pattern BIRTH_DATE_LABEL_PATTERN{R"(\b(D\.?O\.?B\.?|Born|Date of Birth)\b[:\s]*)",
+                                                 true};
+constinit const Pattern TOKEN_SPLITTER{R"([^A-Za-z\-']+)"};
 
 // Given names read whole: words of a capital and then letters of either case, hyphens and
 // apostrophes, each holding a lower-case letter (so "Mary-Ann" and "McKenzie", but no word in
 // capitals only).
-const QRegularExpression GIVEN_NAMES_WHOLE =
-    compiled_pattern(R"([A-Z](?=[A-Za-z\-\']*[a-z])[A-Za-z\-\']++)"
-                     R"((?:\s+[A-Z](?=[A-Za-z\-\']*[a-z])[A-Za-z\-\']++)*+)");
+constinit const Pattern GIVEN_NAMES_WHOLE{R"([A-Z](?=[A-Za-z\-\']*[a-z])[A-Za-z\-\']++)"
+                                          R"((?:\s+[A-Z](?=[A-Za-z\-\']*[a-z])[A-Za-z\-\']++)*+)"};
 
 using namespace text;
 
@@ -515,7 +515,7 @@ QString _strip_app_chrome(const QString& title) {
         if (!lower.startsWith(latin1_view(APP_SUFFIXES[i]))) {
             continue;
         }
-        const QRegularExpressionMatch m = APP_BRACKETED_PATTERNS[i].match(lower);
+        const QRegularExpressionMatch m = app_bracketed_patterns()[i].match(lower);
         if (m.hasMatch()) {
             cut_front(m.capturedEnd(0));
             break;

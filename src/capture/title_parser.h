@@ -2,9 +2,11 @@
 
 // Reads a patient's name and date of birth out of a clinical program's window title.
 // Pure text processing: no window, file or global state is touched, and every function
-// may run on any thread (the compiled patterns are constant after start-up).
+// may run on any thread (each pattern is compiled once, at its first use).
 
+#include "capture/patterns.h"
 #include <QDate>
+
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -24,9 +26,9 @@ struct PatientPair {
 // The compiled patterns. `\d`, `\s` and `\b` follow Unicode; bracketed letter ranges cover
 // the ASCII letters only. Group 1 of DOB_PATTERN is the whole date; group 1 of the two comma
 // forms is the surname, group 2 the given names.
-extern const QRegularExpression DOB_PATTERN;
-extern const QRegularExpression NAME_PATTERN_COMMA_CAPS;
-extern const QRegularExpression NAME_PATTERN_COMMA_MIXED;
+extern const Pattern DOB_PATTERN;
+extern const Pattern NAME_PATTERN_COMMA_CAPS;
+extern const Pattern NAME_PATTERN_COMMA_MIXED;
 
 // The pattern texts, exactly as the engine receives them.
 inline constexpr std::string_view DOB_PATTERN_TEXT = R"((\d{1,2}[/\-.]\d{1,2}[/\-.]\d{2,4}))";

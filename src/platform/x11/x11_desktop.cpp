@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -124,6 +125,10 @@ std::string cut_at_zero(std::string s) {
 struct X11DesktopWindows::Impl {
     xcb_connection_t* c = nullptr;
     bool owned = false;
+    // An own connection is opened at the first query (from whichever thread asks first), so
+    // a program that never captures never opens it.
+    bool connect_on_first_use = false;
+    std::once_flag connect_once;
     xcb_window_t root = XCB_WINDOW_NONE;
 
     xcb_atom_t net_active_window = XCB_ATOM_NONE;
@@ -173,7 +178,16 @@ struct X11DesktopWindows::Impl {
         }
     }
 
-    bool usable() const { return c && root != XCB_WINDOW_NONE && !xcb_connection_has_error(c); }
+    bool usable() {
+        if (connect_on_first_use) {
+            std::call_once(connect_once, [this] {
+                int screen = 0;
+                c = xcb_connect(nullptr, &screen);
+                set_up(screen);
+            });
+        }
+        return c && root != XCB_WINDOW_NONE && !xcb_connection_has_error(c);
+    }
 
     // The property's value; absent when the window does not exist. A property that is not
     // set comes back with type XCB_ATOM_NONE and no bytes.
@@ -265,10 +279,8 @@ struct X11DesktopWindows::Impl {
 };
 
 X11DesktopWindows::X11DesktopWindows() : d_(std::make_unique<Impl>()) {
-    int screen = 0;
-    d_->c = xcb_connect(nullptr, &screen);
     d_->owned = true;
-    d_->set_up(screen);
+    d_->connect_on_first_use = true;
 }
 
 X11DesktopWindows::X11DesktopWindows(xcb_connection_t* connection, int screen_number)
@@ -353,6 +365,9 @@ std::string X11DesktopWindows::window_title(WindowHandle window) {
 }
 
 bool X11DesktopWindows::is_visible(WindowHandle window) {
+    if (!d_->usable()) {
+        return false;
+    }
     const auto w = static_cast<xcb_window_t>(window);
     const auto a = d_->attributes(w);
     if (!a) {
@@ -392,6 +407,9 @@ bool X11DesktopWindows::activate(WindowHandle window) {
 }
 
 std::uint32_t X11DesktopWindows::process_id(WindowHandle window) {
+    if (!d_->usable()) {
+        return 0;
+    }
     const auto pid =
         d_->cardinals(static_cast<xcb_window_t>(window), d_->net_wm_pid, XCB_ATOM_CARDINAL);
     return pid.empty() ? 0 : pid[0];

@@ -15,8 +15,8 @@ namespace tw::platform {
 // One object is used by one thread at a time.
 class X11DesktopWindows : public DesktopWindows {
 public:
-    // Opens an own connection to the display named by DISPLAY. Without one every query
-    // answers "nothing", and window_title() throws.
+    // Opens an own connection to the display named by DISPLAY at the first query. Without
+    // one every query answers "nothing", and window_title() throws.
     X11DesktopWindows();
     // Uses `connection` and its screen `screen_number`; the caller keeps the connection open
     // for as long as this object lives.
