@@ -1,7 +1,7 @@
 #include "common/startup.h"
 
 #include <QDir>
-#include <QImageWriter>
+#include <QtGui/qtgui-config.h>
 
 namespace tw {
 
@@ -23,8 +23,9 @@ void set_app_dir(const QString& dir) {
 
 void settle_capabilities() {
     // The imaging component is Qt Gui, linked in; it is usable when it can write the PNG
-    // picture of the last label.
-    IMAGING_AVAILABLE = QImageWriter::supportedImageFormats().contains("png");
+    // picture of the last label. Qt Gui writes PNG itself when it was built with it. (Asking
+    // QImageWriter instead would load every image-format plugin at start-up, to ask each one.)
+    IMAGING_AVAILABLE = QT_CONFIG(imageformat_png);
     // The serial-port component and the printer-protocol package are linked into the program,
     // so they are present whenever the program runs.
     SERIAL_AVAILABLE = true;

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QImageWriter>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -405,7 +406,7 @@ TEST_F(MainWindowTest, StartProgramSettlesTheFolderTheFlagsAndTheCloseHandler) {
     EXPECT_EQ(APP_DIR, QDir(QCoreApplication::applicationDirPath()).absolutePath());
     EXPECT_EQ(SETTINGS_FILE, QDir(APP_DIR).filePath("settings.json"));
     EXPECT_EQ(AUDIT_FILE, QDir(APP_DIR).filePath("audit_log.csv"));
-    EXPECT_TRUE(IMAGING_AVAILABLE);
+    EXPECT_EQ(IMAGING_AVAILABLE, QImageWriter::supportedImageFormats().contains("png"));
     EXPECT_TRUE(SERIAL_AVAILABLE);
     EXPECT_TRUE(THERMLINK_AVAILABLE);
     EXPECT_TRUE(THERMLINK_ERROR.isEmpty());
