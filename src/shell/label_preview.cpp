@@ -48,8 +48,10 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     }
 
-    void set_picture(QImage picture) {
-        picture_ = std::move(picture);
+    // Shows `label` (none when null or empty). The label belongs to the preview, which keeps
+    // it unchanged until the next call.
+    void set_label(const LabelBitmap* label) {
+        label_ = label && !label->dots.empty() ? label : nullptr;
         scaled_ = QImage();
         updateGeometry();
         update();
@@ -57,11 +59,11 @@ public:
 
     // Where the label is drawn, in this widget's pixels; empty when there is none.
     QRect label_rect() const {
-        if (picture_.isNull()) {
+        if (!label_) {
             return {};
         }
         const QSize room = size() - QSize(2 * FRAME, 2 * FRAME);
-        QSize shown = picture_.size();
+        QSize shown = label_size();
         if (shown.width() > room.width() || shown.height() > room.height()) {
             shown.scale(room.expandedTo(QSize(1, 1)), Qt::KeepAspectRatio);
         }
@@ -69,7 +71,7 @@ public:
     }
 
     QSize sizeHint() const override {
-        return picture_.isNull() ? QSize(0, 0) : picture_.size() + QSize(2 * FRAME, 2 * FRAME);
+        return label_ ? label_size() + QSize(2 * FRAME, 2 * FRAME) : QSize(0, 0);
     }
     QSize minimumSizeHint() const override { return QSize(2 * FRAME + 40, 2 * FRAME + 25); }
 
@@ -82,20 +84,45 @@ protected:
         QPainter painter(this);
         painter.setPen(QColor(style::PREVIEW_FRAME));
         painter.drawRect(rect.adjusted(-FRAME, -FRAME, FRAME - 1, FRAME - 1));
-        if (rect.size() == picture_.size()) {
-            painter.drawImage(rect.topLeft(), picture_);
+        if (rect.size() == label_size()) {
+            paint_dots(painter, rect.topLeft());
             return;
         }
         // Smaller than the label: grey where dots merge, kept until the size changes again.
         if (scaled_.size() != rect.size()) {
-            scaled_ = picture_.scaled(rect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            scaled_ = to_grayscale_image(*label_).scaled(rect.size(), Qt::IgnoreAspectRatio,
+                                                         Qt::SmoothTransformation);
         }
         painter.drawImage(rect.topLeft(), scaled_);
     }
 
 private:
     static constexpr int FRAME = 1;
-    QImage picture_;
+
+    QSize label_size() const { return QSize(label_->width, label_->height); }
+
+    // The dots at one pixel each: paper, then each run of ink in a row as one rectangle. No
+    // picture is made for it (a picture would be converted to the screen's format at every
+    // paint).
+    void paint_dots(QPainter& painter, QPoint at) const {
+        painter.fillRect(QRect(at, label_size()), Qt::white);
+        for (int y = 0; y < label_->height; ++y) {
+            int x = 0;
+            while (x < label_->width) {
+                if (label_->is_paper(x, y)) {
+                    ++x;
+                    continue;
+                }
+                const int run_start = x;
+                while (x < label_->width && label_->is_ink(x, y)) {
+                    ++x;
+                }
+                painter.fillRect(at.x() + run_start, at.y() + y, x - run_start, 1, Qt::black);
+            }
+        }
+    }
+
+    const LabelBitmap* label_ = nullptr;
     QImage scaled_;
 };
 
@@ -154,7 +181,7 @@ void LabelPreview::refresh() {
     } catch (...) {
         shown_ = PreviewLabel{LabelBitmap(), QStringLiteral("The label cannot be shown.")};
     }
-    canvas_->set_picture(shown_.bitmap.dots.empty() ? QImage() : to_grayscale_image(shown_.bitmap));
+    canvas_->set_label(&shown_.bitmap);
     problem_label_->setText(shown_.problem);
     problem_label_->setVisible(!shown_.problem.isEmpty());
 }
