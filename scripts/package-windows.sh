@@ -129,6 +129,29 @@ new_prefix() {
   SHORTCUT="$USER_DIR/Roaming/Microsoft/Windows/Start Menu/Programs/Tagwright/Tagwright.lnk"
 }
 same_file() { cmp -s "$1" "$2"; }
+# The checks after a first install, the same for both installers; $1 leads each check's name.
+check_first_install() {
+  check "${1}installed for the user under %LOCALAPPDATA%\\Programs\\Tagwright" \
+    test -f "$INSTALLED/tagwright.exe" -a -f "$INSTALLED/platforms/qwindows.dll" \
+         -a -f "$INSTALLED/styles/qwindowsvistastyle.dll"
+  local target
+  target="$(lnk_target "$SHORTCUT" 2>/dev/null || true)"
+  echo "shortcut target: $target"
+  check "${1}Start-menu shortcut targets the installed program" \
+    test "${target,,}" = "$(wine_path "$INSTALLED/tagwright.exe" | tr 'A-Z' 'a-z')"
+  check "${1}the shortcut starts the program" start_through "$SHORTCUT"
+  check "${1}start at log-in added" \
+    test "$(login_start)" = "\"$(wine_path "$INSTALLED/tagwright.exe")\""
+  check "${1}preset settings copied on the first install" \
+    same_file "$INSTALLED/settings.json" "$PRESET"
+}
+# The checks after an uninstall, the same for both installers.
+check_uninstalled() {
+  check "${1}uninstall removes the program and its shortcut" \
+    test ! -e "$INSTALLED/tagwright.exe" -a ! -e "$SHORTCUT"
+  check "${1}uninstall removes start at log-in" test -z "$(login_start)"
+  check "${1}uninstall keeps settings, audit log and last label" data_kept
+}
 PRESET="$BUILD/preset-settings.json"
 printf '{\n  "com_port": "COM4",\n  "tape_width": 50,\n  "tape_height": 30,\n  "clinic_name": "Harbour St Clinic",\n  "hotkey": "F9"\n}' >"$PRESET"
 USER_SETTINGS="$BUILD/user-settings.json"
@@ -150,17 +173,7 @@ DIST="$BUILD/dist"
 rm -rf "$DIST" && mkdir -p "$DIST"
 cp "$NAME.exe" "$DIST/" && cp "$PRESET" "$DIST/settings.json"
 in_wine "$WINE" "$DIST/$NAME.exe" /S
-check "installed for the user under %LOCALAPPDATA%\\Programs\\Tagwright" \
-  test -f "$INSTALLED/tagwright.exe" -a -f "$INSTALLED/platforms/qwindows.dll" \
-       -a -f "$INSTALLED/styles/qwindowsvistastyle.dll"
-target="$(lnk_target "$SHORTCUT" 2>/dev/null || true)"
-echo "shortcut target: $target"
-check "Start-menu shortcut targets the installed program" \
-  test "${target,,}" = "$(wine_path "$INSTALLED/tagwright.exe" | tr 'A-Z' 'a-z')"
-check "the shortcut starts the program" start_through "$SHORTCUT"
-check "start at log-in added" \
-  test "$(login_start)" = "\"$(wine_path "$INSTALLED/tagwright.exe")\""
-check "preset settings copied on the first install" same_file "$INSTALLED/settings.json" "$PRESET"
+check_first_install ""
 write_data
 # The user turns start at log-in off in Tagwright's settings; an upgrade keeps that.
 "$WINE" reg delete "$RUN_KEY" /v Tagwright /f >/dev/null 2>&1
@@ -175,10 +188,7 @@ in_wine "$WINE" "$INSTALLED/Uninstall.exe" /S
 # The uninstaller runs on from a copy of itself: wait for it to finish.
 for _ in $(seq 60); do [ -e "$INSTALLED/tagwright.exe" ] || break; sleep 0.5; done
 timeout 60 "$WINESERVER" -w || true
-check "uninstall removes the program and its shortcut" \
-  test ! -e "$INSTALLED/tagwright.exe" -a ! -e "$SHORTCUT"
-check "uninstall removes start at log-in" test -z "$(login_start)"
-check "uninstall keeps settings, audit log and last label" data_kept
+check_uninstalled ""
 "$WINESERVER" -k 2>/dev/null || true
 rm -rf "$WINEPREFIX"
 
@@ -186,17 +196,7 @@ echo "--- the MSI under Wine"
 new_prefix "$BUILD/wineprefix-msi"
 msi() { in_wine "$WINE" msiexec "$@"; }
 msi /i "$(wine_path "$BUILD/$NAME.msi")" /qn SETTINGS="$(wine_path "$PRESET")"
-check "MSI: installed under %LOCALAPPDATA%\\Programs\\Tagwright" \
-  test -f "$INSTALLED/tagwright.exe" -a -f "$INSTALLED/styles/qwindowsvistastyle.dll"
-target="$(lnk_target "$SHORTCUT" 2>/dev/null || true)"
-echo "shortcut target: $target"
-check "MSI: Start-menu shortcut targets the installed program" \
-  test "${target,,}" = "$(wine_path "$INSTALLED/tagwright.exe" | tr 'A-Z' 'a-z')"
-check "MSI: the shortcut starts the program" start_through "$SHORTCUT"
-check "MSI: start at log-in added" \
-  test "$(login_start)" = "\"$(wine_path "$INSTALLED/tagwright.exe")\""
-check "MSI: preset settings copied on the first install" \
-  same_file "$INSTALLED/settings.json" "$PRESET"
+check_first_install "MSI: "
 write_data
 msi /i "$(wine_path "$MSI_DIR/upgrade.msi")" /qn SETTINGS="$(wine_path "$PRESET")"
 check "MSI upgrade: program in place" test -f "$INSTALLED/tagwright.exe"
@@ -209,11 +209,8 @@ check "MSI upgrade: one version registered" test "$(msi_products)" = 1
 check "MSI upgrade keeps settings, audit log and last label" data_kept
 check "MSI upgrade keeps start at log-in" test -n "$(login_start)"
 msi /x "$(wine_path "$MSI_DIR/upgrade.msi")" /qn
-check "MSI uninstall removes the program and its shortcut" \
-  test ! -e "$INSTALLED/tagwright.exe" -a ! -e "$SHORTCUT"
-check "MSI uninstall removes start at log-in" test -z "$(login_start)"
-check "MSI uninstall: no version registered" test "$(msi_products)" = 0
-check "MSI uninstall keeps settings, audit log and last label" data_kept
+check_uninstalled "MSI: "
+check "MSI: uninstall leaves no version registered" test "$(msi_products)" = 0
 "$WINESERVER" -k 2>/dev/null || true
 rm -rf "$WINEPREFIX"
 
