@@ -141,9 +141,13 @@ struct TextCollector {
         }
     }
 
+    // Less than a millisecond left: no wait can use it (the waits count whole milliseconds),
+    // so every control left would be skipped without being asked.
+    bool time_is_up() const { return walk_deadline - Steady::now() < std::chrono::milliseconds(1); }
+
     static BOOL CALLBACK visit(HWND hwnd, LPARAM self) {
         auto& walk = *reinterpret_cast<TextCollector*>(self);
-        if (Steady::now() >= walk.walk_deadline) {
+        if (walk.time_is_up()) {
             walk.cut_short = true;
             return FALSE; // the walk's time is up: the remaining controls are skipped
         }
