@@ -13,7 +13,8 @@
 #    details (tools/label-compare: same size, name band and date line within 2 dots);
 # 3. OCR of a real window: with no registry value and a window that only draws the patient's
 #    name and date of birth, the capture falls back to OCR; Windows OCR is missing under Wine
-#    and Tesseract reads the window; Esc closes the popup without a print.
+#    and Tesseract reads the window; Esc closes the popup without a print;
+# 4. without Tesseract's DLLs the program still starts and closes.
 # Skipped, with a message, where the shared toolchains folder is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -190,6 +191,34 @@ check "name and date of birth from OCR" \
   grep -qxF "[OCR] Using OCR capture: name='Olivia Grace Sample' dob='14/07/1962'" "$OUT"
 check "Esc closed the popup without a print" test ! -e "$RUN/audit_log.csv"
 echo "test-windows: OCR capture test took $((SECONDS - START)) s"
+
+# Without Tesseract's DLLs (an install that lost them) the program still starts and closes:
+# the library is loaded only by a capture that reads the screen. The driver, which reads with
+# Tesseract itself, runs from a folder of its own.
+fresh_run_folder
+DRIVER_DIR="$BUILD/wine-driver"
+rm -rf "$DRIVER_DIR"
+mkdir -p "$DRIVER_DIR"
+cp "$RUN"/*.dll "$DRIVER_DIR/"
+mv "$RUN/tw-wine-driver.exe" "$DRIVER_DIR/"
+rm "$RUN"/libtesseract*.dll "$RUN"/libleptonica*.dll
+OUT="$BUILD/wine-no-tesseract.out"
+set +e
+timeout 180 xvfb-run -a bash -c '
+  cd "$1" || exit 1
+  "$2" tagwright.exe >"$3" 2>&1 &
+  program=$!
+  "$2" "$4" wait "$5" && "$2" "$4" close-program "$5"
+  helper=$?
+  wait $program
+  timeout 30 "$6" -w
+  exit $helper' _ "$RUN" "$WINE" "$OUT" "$DRIVER_DIR/tw-wine-driver.exe" "$MAIN" "$WINESERVER"
+helper_status=$?
+set -e
+sed -i 's/\r$//' "$OUT"
+check "without Tesseract's DLLs the program starts and closes" test $helper_status -eq 0
+check "without Tesseract's DLLs: start-up line" \
+  grep -qxF "[App] Tagwright v19.3 starting" "$OUT"
 
 if [ $failures -gt 0 ]; then
   echo "test-windows: $failures check(s) failed"

@@ -10,7 +10,10 @@
 #include <vector>
 
 #ifdef _WIN32
+#include "platform/win32/win32_text.h"
+
 #include <leptonica/allheaders.h>
+#include <windows.h>
 #else
 #include <dlfcn.h>
 #endif
@@ -31,37 +34,107 @@ struct TessCalls {
     decltype(&TessBaseAPIClear) clear = nullptr;
 };
 
+// The library (with Leptonica and their own dependencies) is loaded on first use and stays
+// loaded: a program that never reads the screen never carries it, and a missing library
+// fails that reading alone, not the program's start.
 #ifdef _WIN32
 
-// Windows: the library is linked, and ships beside the program.
-const TessCalls& tess_calls() {
-    static const TessCalls calls{
-        TessBaseAPICreate,   TessBaseAPIDelete,      TessBaseAPIInit3, TessBaseAPISetPageSegMode,
-        TessBaseAPISetImage, TessBaseAPIGetUTF8Text, TessDeleteText,   TessBaseAPIClear};
-    // Leptonica is built without image codecs here and warns about them on every start.
-    setMsgSeverity(L_SEVERITY_NONE);
-    return calls;
+using Library = HMODULE;
+
+// From the program's own folder, where the Windows build ships it, by its full path; its
+// dependencies are looked for in that folder first.
+Library open_library(std::string& why) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+        if (n == 0) {
+            why = win32::system_message(GetLastError());
+            return nullptr;
+        }
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    path = path.substr(0, path.find_last_of(L"\\/") + 1) + L"" TW_TESSERACT_LIBRARY;
+    Library library = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!library) {
+        why = win32::system_message(GetLastError());
+    }
+    return library;
+}
+
+void* find_call(Library library, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(library, name));
+}
+
+void close_library(Library library) {
+    FreeLibrary(library);
+}
+
+// Leptonica (loaded with the library) is built without image codecs here and would warn
+// about them on every start of the engine.
+void quiet_library(Library) {
+    if (HMODULE leptonica = GetModuleHandleW(L"" TW_LEPTONICA_LIBRARY)) {
+        if (auto set_severity = reinterpret_cast<decltype(&setMsgSeverity)>(
+                reinterpret_cast<void*>(GetProcAddress(leptonica, "setMsgSeverity")))) {
+            set_severity(L_SEVERITY_NONE);
+        }
+    }
 }
 
 #else
 
-// Elsewhere the library is loaded on first use and stays loaded. Throws when it cannot be.
+using Library = void*;
+
+Library open_library(std::string& why) {
+    Library library = dlopen(TW_TESSERACT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* error = dlerror();
+        why = error ? error : "unknown error";
+    }
+    return library;
+}
+
+void* find_call(Library library, const char* name) {
+    return dlsym(library, name);
+}
+
+void close_library(Library library) {
+    dlclose(library);
+}
+
+// Tesseract built with OpenMP runs its parallel loops on a team of threads; on a small
+// screenshot and a busy two-core machine the team costs several times the work it shares.
+// With no active parallel level every such loop runs on the calling thread alone. Looked up
+// in the library's own dependencies, as only some builds use OpenMP.
+void quiet_library(Library library) {
+    using SetLevels = void (*)(int);
+    if (void* symbol = dlsym(library, "omp_set_max_active_levels")) {
+        reinterpret_cast<SetLevels>(symbol)(0);
+    }
+}
+
+#endif
+
+// The library's calls, the library loaded at the first call. Throws when it cannot be.
 const TessCalls& tess_calls() {
-    static void* library = nullptr;
+    static Library library = nullptr;
     static TessCalls calls;
     if (library) {
         return calls;
     }
-    void* handle = dlopen(TW_TESSERACT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    std::string why;
+    Library handle = open_library(why);
     if (!handle) {
-        const char* why = dlerror();
         throw std::runtime_error(std::string("the Tesseract library (") + TW_TESSERACT_LIBRARY +
-                                 ") could not be loaded: " + (why ? why : "unknown error"));
+                                 ") could not be loaded: " + why);
     }
     TessCalls found;
     bool complete = true;
     const auto look_up = [&](auto& call, const char* name) {
-        call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(handle, name));
+        call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(find_call(handle, name));
         complete = complete && call != nullptr;
     };
     look_up(found.create, "TessBaseAPICreate");
@@ -73,24 +146,15 @@ const TessCalls& tess_calls() {
     look_up(found.delete_text, "TessDeleteText");
     look_up(found.clear, "TessBaseAPIClear");
     if (!complete) {
-        dlclose(handle);
+        close_library(handle);
         throw std::runtime_error(std::string("the Tesseract library (") + TW_TESSERACT_LIBRARY +
                                  ") lacks the calls of its C API");
     }
-    // Tesseract built with OpenMP runs its parallel loops on a team of threads; on a small
-    // screenshot and a busy two-core machine the team costs several times the work it
-    // shares. With no active parallel level every such loop runs on the calling thread
-    // alone. Looked up in the library's own dependencies, as only some builds use OpenMP.
-    using SetLevels = void (*)(int);
-    if (void* symbol = dlsym(handle, "omp_set_max_active_levels")) {
-        reinterpret_cast<SetLevels>(symbol)(0);
-    }
+    quiet_library(handle);
     calls = found;
     library = handle;
     return calls;
 }
-
-#endif
 
 } // namespace
 

@@ -10,8 +10,9 @@ namespace tw::platform {
 // Tesseract through its C API, English, automatic page segmentation. Starting the engine
 // costs far more than reading one screenshot, so it is started on first use and kept for
 // later ones; a start that fails is tried again at the next use. One thread at a time.
-// Outside Windows the library itself (with Leptonica, OpenMP and their image codecs) is
-// loaded only then, so that a program that never reads the screen never carries it.
+// The library itself (with Leptonica and their own dependencies) is loaded only then, so
+// that a program that never reads the screen never carries it; on Windows from the
+// program's own folder.
 class TesseractOcr : public TextOcrEngine {
 public:
     // `data_path`: the folder that holds eng.traineddata; empty for Tesseract's own default.
