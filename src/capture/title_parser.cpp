@@ -47,6 +47,7 @@ const std::array<QRegularExpression, APP_SUFFIXES.size()>& app_bracketed_pattern
     }();
     return patterns;
 }
+
 constinit const Pattern TRAILING_TAG_PATTERN{R"(\s*\[[^\]]+\]\s*$)"};
 
 // Possessive quantifiers: nothing a later part of these patterns needs can be taken by an
