@@ -1,6 +1,7 @@
 // The real platform under Qt's X11 plugin: the desktop and hotkey seams are X11's, and they
 // see the program's own windows as other programs' windows are seen.
 
+#include "fakes/patient_window.h"
 #include "platform/platform.h"
 #include "platform/single_instance.h"
 
@@ -16,15 +17,6 @@
 namespace tw::platform {
 namespace {
 
-void show_and_wait(QWidget& w) {
-    w.show();
-    QElapsedTimer clock;
-    clock.start();
-    while (!w.windowHandle()->isExposed() && clock.elapsed() < 5000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-}
-
 // The copy of the program that runs holds the claim; a second start is refused and brings the
 // running copy's window (found by its title) in front of the window that was there.
 TEST(SingleInstance, SecondClaimIsRefusedAndBringsTheRunningWindowToTheFront) {
@@ -36,8 +28,10 @@ TEST(SingleInstance, SecondClaimIsRefusedAndBringsTheRunningWindowToTheFront) {
     QWidget other;
     other.setWindowTitle(QStringLiteral("Clinical software"));
     other.setGeometry(100, 120, 320, 200);
-    show_and_wait(running);
-    show_and_wait(other);
+    running.show();
+    other.show();
+    ASSERT_TRUE(fakes::wait_until_drawn(running));
+    ASSERT_TRUE(fakes::wait_until_drawn(other));
     const Platform platform = make_real_platform();
     other.activateWindow();
     QElapsedTimer clock;
@@ -65,12 +59,7 @@ TEST(X11RealPlatform, OnXcbAWindowOfThisProcessIsListedWithItsPid) {
     form.setWindowTitle(QStringLiteral("SAMPLE, Olivia"));
     form.setGeometry(60, 80, 320, 200);
     form.show();
-    QElapsedTimer clock;
-    clock.start();
-    while (!form.windowHandle()->isExposed() && clock.elapsed() < 5000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    ASSERT_TRUE(form.windowHandle()->isExposed());
+    ASSERT_TRUE(fakes::wait_until_drawn(form));
 
     const Platform platform = make_real_platform();
     EXPECT_TRUE(platform.hotkeys->available());
