@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QObject>
+#include <QTime>
 #include <QTimer>
 
 namespace tw {
@@ -303,10 +304,8 @@ void App::_handle_f12_title(const QString& title, platform::WindowHandle hwnd,
             return;
         }
         const platform::LocalTime now = platform_.clock->local_now();
-        const QString at = QStringLiteral("%1:%2:%3")
-                               .arg(now.hour, 2, 10, QLatin1Char('0'))
-                               .arg(now.minute, 2, 10, QLatin1Char('0'))
-                               .arg(now.second, 2, 10, QLatin1Char('0'));
+        const QString at =
+            QTime(now.hour, now.minute, now.second).toString(QStringLiteral("HH:mm:ss"));
         const capture::CaptureResult found =
             capture::run_capture_chain(platform_, title, hwnd, registry_at_press);
         QuickDOBPopup popup = _open_quick_popup(found.name.value_or(QString()), found.title);

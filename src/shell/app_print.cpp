@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTime>
 #include <QTimer>
 
 #include <algorithm>
@@ -118,10 +119,8 @@ void App::_print(const QString& name, const QString& dob, const QString& source,
 void App::_show_printer_state(const thermlink::HeartbeatRecord& beat) {
     printer_state = beat;
     const platform::LocalTime t = platform_.clock->local_now();
-    printer_label->setText(
-        printer::describe_printer_state(beat, QStringLiteral("%1:%2")
-                                                  .arg(t.hour, 2, 10, QLatin1Char('0'))
-                                                  .arg(t.minute, 2, 10, QLatin1Char('0'))));
+    printer_label->setText(printer::describe_printer_state(
+        beat, QTime(t.hour, t.minute).toString(QStringLiteral("HH:mm"))));
     printer_label->setStyleSheet(
         QStringLiteral("color: %1; background: %2;")
             .arg(printer::needs_attention(beat) ? style::PRINTER_WARNING_FG : style::PRINTER_FG,
