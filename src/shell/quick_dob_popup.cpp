@@ -78,22 +78,22 @@ void set_read_by_ocr(QLineEdit* field, bool ocr) {
     field->setStyleSheet(sheet);
 }
 
-QLabel* make_source_label(QWidget* parent) {
-    auto* label =
-        make_label(QString(), ui_font(8),
-                   QStringLiteral("color: %1; background: #ffffff;").arg(style::SOURCE_FG), parent);
-    label->setTextFormat(Qt::PlainText);
+// A line that wraps and stays hidden until it has something to say.
+QLabel* make_hidden_line(const QFont& font, const QString& sheet, QWidget* parent) {
+    auto* label = make_label(QString(), font, sheet, parent);
     label->setWordWrap(true);
     label->hide();
     return label;
 }
 
+QLabel* make_source_label(QWidget* parent) {
+    return make_hidden_line(ui_font(8),
+                            QStringLiteral("color: %1; background: #ffffff;").arg(style::SOURCE_FG),
+                            parent);
+}
+
 QLabel* make_alert_label(const QString& sheet, QWidget* parent) {
-    auto* label = make_label(QString(), ui_font(9, true), sheet, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->hide();
-    return label;
+    return make_hidden_line(ui_font(9, true), sheet, parent);
 }
 
 } // namespace
@@ -177,7 +177,6 @@ QuickDOBPopup::QuickDOBPopup(QWidget* parent, const QString& name, const QString
                                                "padding: 3px 6px;"),
                                 body);
     captured->setObjectName(QStringLiteral("captured_title"));
-    captured->setTextFormat(Qt::PlainText);
     // A long title is cut at the body's edge instead of widening the popup.
     captured->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(captured);
