@@ -4,6 +4,7 @@
 #include "shell/style.h"
 
 #include "capture/birth_date.h"
+#include "capture/capture_chain.h"
 #include "common/diagnostics.h"
 #include "common/errors.h"
 #include "common/text.h"
@@ -11,7 +12,6 @@
 #include "printer/printer_state.h"
 #include "storage/audit_log.h"
 
-#include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -38,8 +38,7 @@ void App::_on_print_clicked() {
 }
 
 bool App::_confirm_dob(QWidget* parent, const QString& dob) {
-    const platform::LocalTime t = platform_.clock->local_now();
-    if (capture::read_birth_date(dob, QDate(t.year, t.month, t.day))) {
+    if (capture::read_birth_date(dob, capture::today_of(platform_))) {
         return true;
     }
     // What prints is still the date as typed.
