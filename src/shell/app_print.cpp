@@ -183,7 +183,7 @@ void App::_report_failure(const QString& name, const QString& dob, const QString
     lines << so_far + sentence << QString();
     lines << QStringLiteral("Could not print label for: ") + name + QStringLiteral(" - ") + dob
           << QString() << QStringLiteral("Error: ") + short_error;
-    if (outcome.failed_ports.size() > 1) {
+    if (port_trace.size() > 1) {
         lines << QStringLiteral("Ports tried:") << port_trace;
     }
     lines << QString()

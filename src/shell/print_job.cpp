@@ -213,9 +213,8 @@ PrintOutcome run_print_job(const PrintRequest& request, Settings& settings,
                            error_text(e));
                 outcome.port_trace.append(QStringLiteral("  on port ") + port +
                                           QStringLiteral(": ") + error_text(e));
-                outcome.failed_ports.append(port);
                 const FailureCause cause = failure_cause(e);
-                if (outcome.failed_ports.size() == 1 || reach(cause) >= reach(outcome.cause)) {
+                if (outcome.port_trace.size() == 1 || reach(cause) >= reach(outcome.cause)) {
                     outcome.cause = cause;
                 }
                 if (printed_here > 0) {

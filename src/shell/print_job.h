@@ -55,7 +55,6 @@ struct PrintOutcome {
     FailureCause cause = FailureCause::Other; // of the failure; with several ports, the one
                                               // that got furthest
     QStringList port_trace;                   // one line per port that failed, in the order tried
-    QStringList failed_ports;                 // the ports of port_trace
     QString refusal; // why the label was refused before any port opened (LabelRefused)
 
     bool printed() const { return short_error.isNull(); }
