@@ -142,15 +142,15 @@ void AuditLog::audit_log(const QString& name, const QString& dob, const QString&
                          bool success, const QString& error) {
     waiting_.push_back({iso_timestamp(clock_.local_now()), name, dob, source,
                         success ? QStringLiteral("yes") : QStringLiteral("no"), error});
-    _write(waiting_, true);
+    _write_waiting(true);
 }
 
 bool AuditLog::retry() {
-    return waiting_.empty() || _write(waiting_, false);
+    return waiting_.empty() || _write_waiting(false);
 }
 
-bool AuditLog::_write(const std::vector<QStringList>& rows, bool report) {
-    const auto failure = append_rows(AUDIT_FILE, rows);
+bool AuditLog::_write_waiting(bool report) {
+    const auto failure = append_rows(AUDIT_FILE, waiting_);
     if (failure) {
         locked_ = failure->locked;
         if (report) {
@@ -230,7 +230,7 @@ void AuditLog::merge_pending_file() {
         waiting_from_side_file_ = false;
         return;
     }
-    _write(waiting_, true);
+    _write_waiting(true);
 }
 
 std::vector<QStringList> read_csv_rows(const QByteArray& bytes) {

@@ -50,7 +50,8 @@ public:
     void merge_pending_file();
 
 private:
-    bool _write(const std::vector<QStringList>& rows, bool report);
+    // Writes the waiting rows, in order, all or none; true when they are in the log.
+    bool _write_waiting(bool report);
 
     platform::Clock& clock_;
     std::vector<QStringList> waiting_;
