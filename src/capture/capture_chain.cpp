@@ -230,10 +230,9 @@ CaptureResult run_capture_chain(const platform::Platform& platform, const QStrin
         r.dob_from = Source::None;
     }
     if (r.conflict) {
-        diag::line(QStringLiteral("[F12] Conflict: ") + diag::quoted(r.conflict->kept) +
-                   QStringLiteral(" from ") + source_text(r.conflict->kept_from) +
-                   QStringLiteral(", ") + diag::quoted(r.conflict->set_aside) +
-                   QStringLiteral(" from ") + source_text(r.conflict->set_aside_from));
+        diag::line(QStringLiteral("[F12] Conflict: ") +
+                   with_source(r.conflict->kept, r.conflict->kept_from) + QStringLiteral(", ") +
+                   with_source(r.conflict->set_aside, r.conflict->set_aside_from));
     }
     diag::line(QStringLiteral("[F12] Captured name=") + with_source(r.name, r.name_from) +
                QStringLiteral(" dob=") + with_source(r.dob, r.dob_from));
