@@ -36,6 +36,20 @@ std::optional<LabelFont> load_truetype(const FontFile& file, int size) {
     return LabelFont{raw, size, file.path()};
 }
 
+// The last of `first` .. `last` at which `fits` holds, by bisection: `fits` holds up to some
+// point and not after it, and `first` is taken as fitting without being measured.
+template <typename Fits> qsizetype last_fitting(qsizetype first, qsizetype last, Fits fits) {
+    while (first < last) {
+        const qsizetype mid = first + (last - first + 1) / 2;
+        if (fits(mid)) {
+            first = mid;
+        } else {
+            last = mid - 1;
+        }
+    }
+    return first;
+}
+
 } // namespace
 
 QStringList _font_folders() {
@@ -182,25 +196,17 @@ std::optional<std::pair<QString, QString>> _split_two(const QStringList& words,
     // Line 1 only grows as the cut moves right and line 2 only shrinks, so the first cut from
     // the right at which both fit is the rightmost at which line 1 fits, when line 2 fits
     // there too; left of it line 2 is wider still. Bisection finds it in a few measurements
-    // where a name of thousands of words would take thousands.
-    qsizetype lo = 0; // the rightmost cut known to fit line 1; 0 is no cut
-    qsizetype hi = n - 1;
-    while (lo < hi) {
-        const qsizetype mid = lo + (hi - lo + 1) / 2;
-        if (_fits(line(0, mid), font, limit)) {
-            lo = mid;
-        } else {
-            hi = mid - 1;
-        }
-    }
-    if (lo < 1) {
+    // where a name of thousands of words would take thousands. A cut of 0 is no cut.
+    const qsizetype cut =
+        last_fitting(0, n - 1, [&](qsizetype k) { return _fits(line(0, k), font, limit); });
+    if (cut < 1) {
         return std::nullopt;
     }
-    QString line2 = line(lo, n);
+    QString line2 = line(cut, n);
     if (!_fits(line2, font, limit)) {
         return std::nullopt;
     }
-    return std::pair{line(0, lo), std::move(line2)};
+    return std::pair{line(0, cut), std::move(line2)};
 }
 
 QString _fitting_start(const QString& text, const QString& suffix, const LabelFont& font,
@@ -217,17 +223,10 @@ QString _fitting_start(const QString& text, const QString& suffix, const LabelFo
     }
     // Widths grow with the text: bisect for the longest start that fits, as dropping one
     // character at a time would find it, in a few measurements instead of one per character.
-    std::size_t lo = 0;
-    std::size_t hi = cuts.size() - 1;
-    while (lo < hi) {
-        const std::size_t mid = lo + (hi - lo + 1) / 2;
-        if (_fits(text.left(cuts[mid]) + suffix, font, limit)) {
-            lo = mid;
-        } else {
-            hi = mid - 1;
-        }
-    }
-    return text.left(cuts[lo]);
+    const qsizetype longest = last_fitting(0, qsizetype(cuts.size()) - 1, [&](qsizetype k) {
+        return _fits(text.left(cuts[std::size_t(k)]) + suffix, font, limit);
+    });
+    return text.left(cuts[std::size_t(longest)]);
 }
 
 QString _rstrip(const QString& text) {
