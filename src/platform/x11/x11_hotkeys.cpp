@@ -226,10 +226,11 @@ private:
                 const std::uint8_t type = event->response_type & 0x7f;
                 if (type == XCB_KEY_PRESS) {
                     const auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
+                    const bool our_key = is_our_key(press->detail);
                     const bool ours =
-                        is_our_key(press->detail) &&
-                        (press->state & KEY_MODIFIERS & ~ignored) == (wanted & ~ignored);
-                    const bool first = !is_our_key(press->detail) || repeats.pressed(press->time);
+                        our_key && (press->state & KEY_MODIFIERS & ~ignored) == (wanted & ~ignored);
+                    // Every press of the key goes through the repeat filter, whatever is held.
+                    const bool first = !our_key || repeats.pressed(press->time);
                     if (ours && first && running_) {
                         report(desktop, events);
                     }
