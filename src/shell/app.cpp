@@ -44,7 +44,7 @@ App::App(QWidget* root_window, platform::Platform platform)
     QObject::connect(audit_retry_timer_, &QTimer::timeout, root, [this] { _retry_audit(); });
     // Rows kept at the end of the last run go in ahead of any of this one.
     audit.merge_pending_file();
-    _retry_audit();
+    _show_audit_warning(); // rows it could not write yet wait, and are tried again in turn
     _start_f12();
 }
 
