@@ -142,7 +142,6 @@ constinit const Pattern _DOB_DATE_RX{_DOB_DATE_RX_TEXT};
 constinit const Pattern _DOB_LABEL_RX{_DOB_LABEL_RX_TEXT, true};
 constinit const Pattern _DOB_LABEL_ONLY_RX{_DOB_LABEL_ONLY_RX_TEXT, true, Pattern::Span::Whole};
 constinit const Pattern _ACCELERATOR_RX{_ACCELERATOR_RX_TEXT};
-constinit const Pattern _DATE_SEPARATOR_RX{_DATE_SEPARATOR_RX_TEXT};
 
 std::optional<QString> _normalise_date(const QString& raw, const QDate& today) {
     const std::optional<QDate> date = read_birth_date(raw, today);

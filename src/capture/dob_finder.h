@@ -29,7 +29,6 @@ inline constexpr std::string_view _DOB_LABEL_RX_TEXT =
 inline constexpr std::string_view _DOB_LABEL_ONLY_RX_TEXT =
     R"(\s*(d\s*\.?\s*o\s*\.?\s*b\s*\.?|dob|date\s*of\s*birth|born|birth\s*date)\s*:?\s*)";
 inline constexpr std::string_view _ACCELERATOR_RX_TEXT = R"(&(?!&))";
-inline constexpr std::string_view _DATE_SEPARATOR_RX_TEXT = R"([/\-\.\s]+)";
 
 // A date: group 1.
 extern const Pattern _DOB_DATE_RX;
@@ -39,7 +38,6 @@ extern const Pattern _DOB_LABEL_RX;
 extern const Pattern _DOB_LABEL_ONLY_RX;
 // A menu accelerator "&" (one not followed by another "&").
 extern const Pattern _ACCELERATOR_RX;
-extern const Pattern _DATE_SEPARATOR_RX;
 
 // How far from a label a date is looked for, in entries each way.
 inline constexpr int WINDOW = 5;
