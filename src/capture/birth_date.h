@@ -28,6 +28,21 @@ std::optional<QDate> read_birth_date(const QString& text, const QDate& today);
 // "dd/mm/yyyy".
 QString normalised_birth_date(const QDate& date);
 
+// The date a whole text writes in any form a record shows after a birth-date label: what
+// read_birth_date reads, a day, a month name (or its first three letters) and a year ("7 Aug
+// 1961", "07-Aug-1961", "7 August 61"), or a year, month and day ("1961-08-07"). The same
+// limits as read_birth_date.
+std::optional<QDate> read_labelled_birth_date(const QString& text, const QDate& today);
+
+// True when the text is a date with a two-digit year that is a possible birth year in both
+// centuries on `today` ("07/08/20": 1920 or 2020).
+bool two_digit_year_in_doubt(const QString& text, const QDate& today);
+
+// Why a date of birth as typed or captured is in doubt, as a short sentence for the question
+// before printing ("30 February does not exist", "this date is in the future", "not a date");
+// absent when the text is a date of birth that says its year unambiguously.
+std::optional<QString> birth_date_doubt(const QString& text, const QDate& today);
+
 // True when the text at [begin, end) of `text` is only part of a longer run of digits, date
 // separators and letters: "24.01.15" in "2024.01.15", "12.10.2024" in "12.10.20244",
 // "12/03/1980" in "A12/03/1980".

@@ -12,6 +12,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -50,6 +51,16 @@ struct CaptureResult {
     Source name_from = Source::None;
     Source dob_from = Source::None;
     std::optional<NameConflict> conflict;
+    // The date's two-digit year is a possible birth year in both centuries: the popup shows
+    // the date as written and asks for the full year.
+    bool dob_year_in_doubt = false;
+    // Best Practice's open record while another program is in front: offered in the popup as
+    // one click, never filled in, never with a date.
+    std::optional<QString> offered_name;
+    // Every other value the chain set aside and why, one sentence each, in the order found
+    // ("The window changed after the key press: check the patient."). The popup shows them
+    // in its red line with the conflict.
+    QStringList notices;
 };
 
 // Today's date by the platform's clock.

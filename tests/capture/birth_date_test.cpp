@@ -85,5 +85,54 @@ TEST(LabelWords, TellAnotherPersonAndAnotherDate) {
     EXPECT_FALSE(names_other_date(u"Date of Birth:"));
 }
 
+TEST(ReadLabelledBirthDate, ReadsMonthNamesAndIsoDates) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"7 Aug 1961", "07/08/1961"},    {"07-Aug-1961", "07/08/1961"},
+        {"7 August 1961", "07/08/1961"}, {"1961-08-07", "07/08/1961"},
+        {"7th Sept 1961", "07/09/1961"}, {"12/03/1980", "12/03/1980"},
+        {"31 Feb 1961", nullptr},        {"7 Aux 1961", nullptr},
+        {"1961-13-07", nullptr},         {"7 Aug 2027", nullptr},
+        {"2024.01.15", nullptr},         {"Aug 1961", nullptr},
+    };
+    for (const auto& [text, read] : cases) {
+        const std::optional<QDate> date = read_labelled_birth_date(QString::fromUtf8(text), TODAY);
+        EXPECT_EQ(date ? normalised_birth_date(*date).toStdString() : std::string("none"),
+                  read ? read : "none")
+            << text;
+    }
+    // The plain reader keeps to day, month and year in digits.
+    EXPECT_FALSE(read_birth_date(QStringLiteral("7 Aug 1961"), TODAY));
+}
+
+TEST(BirthDateDoubt, SaysWhatIsWrong) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"30/02/1975", "30 February does not exist"},
+        {"29/02/2023", "29 February 2023 does not exist"},
+        {"1/13/80", "there is no month 13"},
+        {"16/12/2026", "this date is in the future"},
+        {"01/01/1890", "this date is more than 130 years ago"},
+        {"banana", "not a date"},
+        {"", "not a date"},
+        {"07/08/20", "the year could be 1920 or 2020: write the full year"},
+        {"07/08/1961", nullptr},
+        {"7 Aug 1961", nullptr},
+        // 2061 is still to come, so "61" can only be 1961.
+        {"07/08/61", nullptr},
+    };
+    for (const auto& [text, doubt] : cases) {
+        const std::optional<QString> found = birth_date_doubt(QString::fromUtf8(text), TODAY);
+        EXPECT_EQ(found ? found->toStdString() : std::string("none"), doubt ? doubt : "none")
+            << text;
+    }
+}
+
+TEST(TwoDigitYearInDoubt, OnlyWhenBothCenturiesCanBeABirthYear) {
+    EXPECT_TRUE(two_digit_year_in_doubt(QStringLiteral("07/08/01"), TODAY));
+    EXPECT_TRUE(two_digit_year_in_doubt(QStringLiteral("15/12/26"), TODAY));
+    EXPECT_FALSE(two_digit_year_in_doubt(QStringLiteral("07/08/61"), TODAY));
+    EXPECT_FALSE(two_digit_year_in_doubt(QStringLiteral("07/08/2001"), TODAY));
+    EXPECT_FALSE(two_digit_year_in_doubt(QStringLiteral("30/02/01"), TODAY));
+}
+
 } // namespace
 } // namespace tw::capture
