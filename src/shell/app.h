@@ -161,6 +161,9 @@ private:
     std::vector<QuickDOBPopup> popups_;
     // Retries the waiting audit rows while there are any.
     QTimer* audit_retry_timer_ = nullptr;
+    // Why settings.json was not used at start; shown with the audit warnings until Settings
+    // are saved.
+    QString settings_notice_;
 };
 
 } // namespace tw
