@@ -33,6 +33,11 @@ FileLockResult lock_file(const QString& path, std::chrono::milliseconds timeout)
 // Writes the file's buffers through to the disk; false when the system refuses.
 bool flush_to_disk(QFileDevice& file);
 
+// Renames `from` to `to`, replacing `to` when it exists, in one step that a reader or a kill
+// never sees half done (rename on POSIX systems, MoveFileEx with write-through on Windows).
+// Empty when done, else why not.
+QString replace_file(const QString& from, const QString& to);
+
 // Makes a rename or removal in `folder` durable where the system needs a separate step for
 // that; true where it needs none.
 bool flush_folder_to_disk(const QString& folder);

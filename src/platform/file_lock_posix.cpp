@@ -7,6 +7,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 
 namespace tw::platform {
@@ -56,6 +59,13 @@ FileLockResult lock_file(const QString& path, std::chrono::milliseconds timeout)
 
 bool flush_to_disk(QFileDevice& file) {
     return file.flush() && ::fsync(file.handle()) == 0;
+}
+
+QString replace_file(const QString& from, const QString& to) {
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        return QString::fromLocal8Bit(std::strerror(errno));
+    }
+    return QString();
 }
 
 bool flush_folder_to_disk(const QString& folder) {

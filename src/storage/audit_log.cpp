@@ -11,7 +11,6 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 
 namespace tw {
@@ -121,7 +120,7 @@ std::optional<WriteFailure> create_whole(const QString& path, const QByteArray& 
 }
 
 // Replaces the file at `path` with `bytes` in one step: written and flushed beside it, then
-// renamed over it (a rename that replaces its target atomically on every system).
+// renamed over it.
 std::optional<WriteFailure> replace_whole(const QString& path, const QByteArray& bytes) {
     const QString temporary = path + QStringLiteral(".new");
     QFile file(temporary);
@@ -133,12 +132,10 @@ std::optional<WriteFailure> replace_whole(const QString& path, const QByteArray&
         return failure;
     }
     file.close();
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(temporary.toStdU16String()),
-                            std::filesystem::path(path.toStdU16String()), error);
-    if (error) {
+    const QString error = platform::replace_file(temporary, path);
+    if (!error.isEmpty()) {
         QFile::remove(temporary);
-        return WriteFailure{QString::fromStdString(error.message()), false};
+        return WriteFailure{error, false};
     }
     platform::flush_folder_to_disk(QFileInfo(path).absolutePath());
     return std::nullopt;

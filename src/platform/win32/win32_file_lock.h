@@ -25,6 +25,10 @@ private:
     State state_ = State::unavailable;
 };
 
+// MoveFileExW replacing `to`, written through to the disk; empty when done, else the system's
+// error message.
+std::wstring win32_replace_file(const std::wstring& from, const std::wstring& to);
+
 // Writes the cached data of the file at `path` through to the disk (FlushFileBuffers on a
 // handle of its own, which flushes the file whichever handle wrote it).
 bool win32_flush_file(const std::wstring& path);

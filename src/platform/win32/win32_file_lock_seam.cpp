@@ -39,6 +39,11 @@ bool flush_to_disk(QFileDevice& file) {
            win32_flush_file(QDir::toNativeSeparators(file.fileName()).toStdWString());
 }
 
+QString replace_file(const QString& from, const QString& to) {
+    return QString::fromStdWString(win32_replace_file(QDir::toNativeSeparators(from).toStdWString(),
+                                                      QDir::toNativeSeparators(to).toStdWString()));
+}
+
 // A rename on NTFS is made durable by the file system's own journal.
 bool flush_folder_to_disk(const QString&) {
     return true;
