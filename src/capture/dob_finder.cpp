@@ -91,8 +91,10 @@ bool is_other_person_heading(const QString& text) {
 }
 
 bool is_patient_heading(const QString& text) {
-    return !holds_digit(text) && !names_other_person(text) && !birth_date_label_in(text) &&
-           PATIENT_HEADING_RX.match(text).hasMatch();
+    // The plain search first: most texts are no heading at all.
+    return text.contains(QLatin1String("patient"), Qt::CaseInsensitive) && !holds_digit(text) &&
+           PATIENT_HEADING_RX.match(text).hasMatch() && !names_other_person(text) &&
+           !birth_date_label_in(text);
 }
 
 long height(const platform::WindowRect& r) {
