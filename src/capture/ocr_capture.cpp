@@ -209,6 +209,9 @@ QString _ocr_image_to_text(const platform::Platform& platform, const std::option
 
 namespace {
 
+// A label that marks the patient's name at the start of a line ("Patient:", "Pt:", "Name:").
+constinit const Pattern PATIENT_LABEL_RX{R"(^\s*(?:patient(?:\s+name)?|pt|name)\s*:\s*)", true};
+
 bool is_apostrophe(QChar c) {
     return c == QLatin1Char('\'') || c == QChar(0x2019);
 }
@@ -256,7 +259,8 @@ QStringList surname_words(const QString& text) {
 // The name a text holds as a whole ("SURNAME, Given Names"), given names first; absent when
 // the text holds no such name, or a word of it is one that no patient's name has. The given
 // names end at a word that follows a name without being part of it ("Male").
-std::optional<QString> ocr_name(const QString& text) {
+std::optional<QString> ocr_name(const QString& line) {
+    const QString text = QString(line).remove(PATIENT_LABEL_RX);
     const qsizetype comma = text.indexOf(QLatin1Char(','));
     if (comma < 0 || text.indexOf(QLatin1Char(','), comma + 1) >= 0 || comma + 1 >= text.size() ||
         !text[comma + 1].isSpace()) {
