@@ -5,7 +5,9 @@
 
 #include "common/text.h"
 
+#include <QHash>
 #include <QLatin1String>
+#include <QSet>
 #include <QStringView>
 
 #include <algorithm>
@@ -55,18 +57,27 @@ constinit const Pattern TRAILING_TAG_PATTERN{R"(\s*\[[^\]]+\]\s*$)"};
 
 using namespace text;
 
-// Whether the word, in any case, is an entry of the table (entries in UTF-8).
-bool in_table(std::span<const std::string_view> table, QStringView word) {
-    for (std::string_view entry : table) {
-        const bool ascii = std::all_of(entry.begin(), entry.end(),
-                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        if (ascii ? word.compare(latin1_view(entry), Qt::CaseInsensitive) == 0
-                  : word.compare(QString::fromUtf8(entry.data(), qsizetype(entry.size())),
-                                 Qt::CaseInsensitive) == 0) {
-            return true;
+// A table of words, case-folded, made once at its first use.
+using WordSet = QSet<QString>;
+
+WordSet folded_set(std::initializer_list<std::span<const std::string_view>> tables) {
+    WordSet set;
+    for (std::span<const std::string_view> table : tables) {
+        for (std::string_view entry : table) {
+            set.insert(QString::fromUtf8(entry.data(), qsizetype(entry.size())).toCaseFolded());
         }
     }
-    return false;
+    return set;
+}
+
+template <const auto& TABLE> const WordSet& set_of() {
+    static const WordSet set = folded_set({TABLE});
+    return set;
+}
+
+// Whether the word, in any case, is an entry of the table.
+template <const auto& TABLE> bool in_table(QStringView word) {
+    return set_of<TABLE>().contains(word.toString().toCaseFolded());
 }
 
 // Patient forms of address before a name ("Mrs"), read and dropped.
@@ -136,22 +147,25 @@ constexpr std::array<std::string_view, 13> ID_WORDS = {
 enum class AgeUnit { None, Years, Months, Weeks, Days };
 
 AgeUnit age_unit(QStringView word) {
-    static constexpr std::pair<std::string_view, AgeUnit> UNITS[] = {
-        {"y", AgeUnit::Years},     {"yo", AgeUnit::Years},     {"y.o.", AgeUnit::Years},
-        {"y.o", AgeUnit::Years},   {"yr", AgeUnit::Years},     {"yrs", AgeUnit::Years},
-        {"year", AgeUnit::Years},  {"years", AgeUnit::Years},  {"m", AgeUnit::Months},
-        {"mo", AgeUnit::Months},   {"mos", AgeUnit::Months},   {"mth", AgeUnit::Months},
-        {"mths", AgeUnit::Months}, {"month", AgeUnit::Months}, {"months", AgeUnit::Months},
-        {"w", AgeUnit::Weeks},     {"wk", AgeUnit::Weeks},     {"wks", AgeUnit::Weeks},
-        {"week", AgeUnit::Weeks},  {"weeks", AgeUnit::Weeks},  {"d", AgeUnit::Days},
-        {"day", AgeUnit::Days},    {"days", AgeUnit::Days},
-    };
-    for (const auto& [text, unit] : UNITS) {
-        if (word.compare(latin1_view(text), Qt::CaseInsensitive) == 0) {
-            return unit;
+    static const QHash<QString, AgeUnit> units = [] {
+        static constexpr std::pair<std::string_view, AgeUnit> UNITS[] = {
+            {"y", AgeUnit::Years},     {"yo", AgeUnit::Years},     {"y.o.", AgeUnit::Years},
+            {"y.o", AgeUnit::Years},   {"yr", AgeUnit::Years},     {"yrs", AgeUnit::Years},
+            {"year", AgeUnit::Years},  {"years", AgeUnit::Years},  {"m", AgeUnit::Months},
+            {"mo", AgeUnit::Months},   {"mos", AgeUnit::Months},   {"mth", AgeUnit::Months},
+            {"mths", AgeUnit::Months}, {"month", AgeUnit::Months}, {"months", AgeUnit::Months},
+            {"w", AgeUnit::Weeks},     {"wk", AgeUnit::Weeks},     {"wks", AgeUnit::Weeks},
+            {"week", AgeUnit::Weeks},  {"weeks", AgeUnit::Weeks},  {"d", AgeUnit::Days},
+            {"day", AgeUnit::Days},    {"days", AgeUnit::Days},
+        };
+        QHash<QString, AgeUnit> hash;
+        for (const auto& [text, unit] : UNITS) {
+            hash.insert(latin1(text), unit);
         }
-    }
-    return AgeUnit::None;
+        return hash;
+    }();
+    return word.size() > 6 ? AgeUnit::None
+                           : units.value(word.toString().toCaseFolded(), AgeUnit::None);
 }
 
 // An age stated in a title: the smallest and largest age in days it can mean.
@@ -189,7 +203,35 @@ std::vector<TitleDate> dates_of(const QString& cleaned) {
         return std::any_of(dates.begin(), dates.end(),
                            [&](const TitleDate& d) { return start < d.end && d.start < end; });
     };
+    // The two rarer forms are looked for only where a title can hold them: four digits and a
+    // hyphen, or a number followed by a word.
+    bool iso_possible = false;
+    bool named_possible = false;
+    for (qsizetype i = 0; i < cleaned.size(); ++i) {
+        if (!cleaned.at(i).isDigit()) {
+            continue;
+        }
+        qsizetype j = i;
+        while (j < cleaned.size() && cleaned.at(j).isDigit()) {
+            ++j;
+        }
+        iso_possible = iso_possible || (j - i == 4 && j < cleaned.size() && cleaned.at(j) == u'-');
+        qsizetype k = j;
+        while (k < cleaned.size() &&
+               (cleaned.at(k) == u' ' || cleaned.at(k) == u'-' || cleaned.at(k) == u'/' ||
+                cleaned.at(k) == u'.' || (k == j && cleaned.at(k).isLetter()))) {
+            ++k;
+        }
+        named_possible = named_possible ||
+                         (k < cleaned.size() && k > j && cleaned.at(k).isLetter()) ||
+                         (j < cleaned.size() && cleaned.at(j).isLetter());
+        i = j;
+    }
     for (const Pattern* pattern : {&ISO_DATE_IN_TITLE, &NAMED_MONTH_DATE_IN_TITLE}) {
+        if ((pattern == &ISO_DATE_IN_TITLE && !iso_possible) ||
+            (pattern == &NAMED_MONTH_DATE_IN_TITLE && !named_possible)) {
+            continue;
+        }
         QRegularExpressionMatchIterator it = pattern->globalMatch(cleaned);
         while (it.hasNext()) {
             const QRegularExpressionMatch m = it.next();
@@ -227,12 +269,28 @@ struct Token {
     enum class Kind { Word, Number, Date, Punct };
     Kind kind = Kind::Punct;
     QString text;
-    int date = -1; // the index of the date, for a Date
+    int date = -1;  // the index of the date, for a Date
+    QString folded; // a Word's case-folded form, without an abbreviation's full stop or a
+                    // possessive, as the word tables are looked up by
 };
 
 bool is_word_joiner(char32_t cp) {
     return cp == U'\'' || cp == U'\u2019' || cp == U'\u02BC' || cp == U'-' || cp == U'\u2010' ||
            cp == U'\u2011';
+}
+
+// The word without the full stop of an abbreviation ("Dr." gives "Dr") or a possessive
+// ("Mother's" gives "Mother").
+QStringView bare(const Token& t) {
+    QStringView word(t.text);
+    if (word.endsWith(QLatin1Char('.'))) {
+        word.chop(1);
+    }
+    if (word.size() > 2 && (word.endsWith(QLatin1String("'s"), Qt::CaseInsensitive) ||
+                            word.endsWith(QStringLiteral("\u2019s"), Qt::CaseInsensitive))) {
+        word.chop(2);
+    }
+    return word;
 }
 
 std::vector<Token> tokens_of(const QString& cleaned, qsizetype begin, qsizetype end,
@@ -275,7 +333,9 @@ std::vector<Token> tokens_of(const QString& cleaned, qsizetype begin, qsizetype 
                     break;
                 }
             }
-            tokens.push_back({Token::Kind::Word, cleaned.sliced(start, i - start)});
+            Token word{Token::Kind::Word, cleaned.sliced(start, i - start)};
+            word.folded = bare(word).toString().toCaseFolded();
+            tokens.push_back(std::move(word));
         } else if (QChar::isDigit(cp)) {
             while (i < end && (QChar::isDigit(code_point_at(cleaned, i)) ||
                                is_letter_or_mark(code_point_at(cleaned, i)))) {
@@ -299,29 +359,15 @@ bool is_punct(const Token& t, char16_t c) {
     return t.kind == Token::Kind::Punct && t.text.size() == 1 && t.text.at(0) == QChar(c);
 }
 
-// The word without the full stop of an abbreviation ("Dr." gives "Dr") or a possessive
-// ("Mother's" gives "Mother").
-QStringView bare(const Token& t) {
-    QStringView word(t.text);
-    if (word.endsWith(QLatin1Char('.'))) {
-        word.chop(1);
-    }
-    if (word.size() > 2 && (word.endsWith(QLatin1String("'s"), Qt::CaseInsensitive) ||
-                            word.endsWith(QStringLiteral("\u2019s"), Qt::CaseInsensitive))) {
-        word.chop(2);
-    }
-    return word;
-}
-
-bool is_word_in(const Token& t, std::span<const std::string_view> table) {
-    return t.kind == Token::Kind::Word && in_table(table, bare(t));
+template <const auto& TABLE> bool is_word_in(const Token& t) {
+    return t.kind == Token::Kind::Word && set_of<TABLE>().contains(t.folded);
 }
 
 bool is_particle(const Token& t) {
     if (t.kind != Token::Kind::Word || t.text.contains(QLatin1Char('.'))) {
         return false;
     }
-    return in_table(NAME_PARTICLES, t.text) ||
+    return in_table<NAME_PARTICLES>(t.text) ||
            std::any_of(NAME_PARTICLES_ACCENTED.begin(), NAME_PARTICLES_ACCENTED.end(),
                        [&](std::u16string_view p) {
                            return QStringView(t.text).compare(
@@ -351,7 +397,7 @@ bool all_cased_upper(QStringView word) {
 bool name_shaped(const Token& t);
 
 bool is_name_word(const Token& t) {
-    return name_shaped(t) && !in_table(NON_NAME_WORDS, t.text);
+    return name_shaped(t) && !set_of<NON_NAME_WORDS>().contains(t.folded);
 }
 
 // A surname before a comma: a program's words there are a surname all the same ("BEST, Ann").
@@ -377,11 +423,11 @@ bool name_shaped(const Token& t) {
     if (letters < 2 || is_word_joiner(code_point_before(word, word.size()))) {
         return false;
     }
-    return !in_table(NAME_NOISE_WORDS, word) && !in_table(ADDRESS_WORDS, word) &&
-           !in_table(STAFF_WORDS, word) && !in_table(SECOND_PERSON_WORDS, word) &&
-           !in_table(OTHER_PERSON_WORDS, word) && !in_table(SEX_WORDS, word) &&
-           !in_table(ID_WORDS, word) && !in_table(OTHER_DATE_WORDS, word) &&
-           age_unit(word) == AgeUnit::None;
+    // Every word a title uses for something else than a name, in one set.
+    static const WordSet not_names =
+        folded_set({NAME_NOISE_WORDS, ADDRESS_WORDS, STAFF_WORDS, SECOND_PERSON_WORDS,
+                    OTHER_PERSON_WORDS, SEX_WORDS, ID_WORDS, OTHER_DATE_WORDS});
+    return !not_names.contains(t.folded) && age_unit(word) == AgeUnit::None;
 }
 
 // How a name word is shown: each part of it (parts are cut at hyphens and apostrophes) that
@@ -514,7 +560,7 @@ std::size_t read_sex(const std::vector<Token>& tokens, std::size_t i) {
         j += is_punct(tokens[j + 1], u':') ? 2 : 1;
     }
     if (j < tokens.size() && tokens[j].kind == Token::Kind::Word &&
-        (in_table(SEX_WORDS, tokens[j].text) || tokens[j].text == QLatin1String("M") ||
+        (in_table<SEX_WORDS>(tokens[j].text) || tokens[j].text == QLatin1String("M") ||
          tokens[j].text == QLatin1String("F"))) {
         return j + 1 - i;
     }
@@ -550,7 +596,7 @@ std::size_t read_label(const std::vector<Token>& tokens, std::size_t i) {
 // An identifier at tokens[i] ("MRN 12345", "UR: 678", "Medicare 2123 45670 1").
 std::size_t read_id(const std::vector<Token>& tokens, std::size_t i) {
     std::size_t j = i;
-    while (j < tokens.size() && is_word_in(tokens[j], ID_WORDS)) {
+    while (j < tokens.size() && is_word_in<ID_WORDS>(tokens[j])) {
         ++j;
     }
     if (j == i) {
@@ -673,11 +719,11 @@ Segment read_segment(std::vector<Token> tokens) {
     seg.tokens = std::move(tokens);
     const std::vector<Token>& t = seg.tokens;
     for (const Token& token : t) {
-        if (is_word_in(token, SECOND_PERSON_WORDS) || is_punct(token, u'&') ||
+        if (is_word_in<SECOND_PERSON_WORDS>(token) || is_punct(token, u'&') ||
             is_punct(token, u'+') || is_punct(token, u'/')) {
             seg.second_person = true;
         }
-        if (is_word_in(token, STAFF_WORDS)) {
+        if (is_word_in<STAFF_WORDS>(token)) {
             seg.staff = true;
         }
     }
@@ -694,15 +740,15 @@ Segment read_segment(std::vector<Token> tokens) {
                                 is_punct(t[i], u':'))) {
             ++i;
         }
-    } else if (i + 1 < t.size() && is_word_in(t[i], STAFF_WORDS) && is_punct(t[i + 1], u':')) {
+    } else if (i + 1 < t.size() && is_word_in<STAFF_WORDS>(t[i]) && is_punct(t[i + 1], u':')) {
         seg.role = Segment::Role::Staff;
         i += 2;
     }
     // Forms of address: a patient's are dropped, a clinician's mark the name as not a patient's.
     while (i < t.size() && t[i].kind == Token::Kind::Word) {
-        if (is_word_in(t[i], ADDRESS_WORDS)) {
+        if (is_word_in<ADDRESS_WORDS>(t[i])) {
             ++i;
-        } else if (is_word_in(t[i], STAFF_WORDS)) {
+        } else if (is_word_in<STAFF_WORDS>(t[i])) {
             seg.role = seg.role == Segment::Role::None ? Segment::Role::Staff : seg.role;
             ++i;
         } else {
@@ -743,7 +789,7 @@ Segment read_segment(std::vector<Token> tokens) {
             is_comma_surname(run.back()) &&
             std::all_of(run.begin(), run.end() - 1, [](const Token& w) { return is_particle(w); });
         ++i;
-        while (i < t.size() && is_word_in(t[i], ADDRESS_WORDS)) {
+        while (i < t.size() && is_word_in<ADDRESS_WORDS>(t[i])) {
             ++i;
         }
         std::vector<Token> given;
@@ -1036,7 +1082,7 @@ QString strip_chrome(const QString& title, bool* patient_label) {
 
 bool is_name_stop_word(QStringView word) {
     // A possessive ("Mother's") is never part of a name.
-    return in_table(NAME_STOP_WORDS, word.toString().toLower()) ||
+    return in_table<NAME_STOP_WORDS>(word) ||
            word.endsWith(QLatin1String("'s"), Qt::CaseInsensitive) ||
            word.endsWith(QStringLiteral("\u2019s"), Qt::CaseInsensitive);
 }
@@ -1068,8 +1114,8 @@ PatientPair parse_window_title(const std::optional<QString>& title, const QDate&
     bool non_record = is_message(cleaned);
     for (const auto& [begin, end] : bounds) {
         segments.push_back(read_segment(tokens_of(cleaned, begin, end, dates)));
-        non_record = non_record || in_table(NON_RECORD_PROGRAMS,
-                                            trimmed_white(cleaned.sliced(begin, end - begin)));
+        non_record = non_record || in_table<NON_RECORD_PROGRAMS>(
+                                       trimmed_white(cleaned.sliced(begin, end - begin)));
     }
     // A patient label at the very start marks the first segment, a clinician's title in it
     // included ("Patient: Dr David Lee").
