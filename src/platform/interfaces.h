@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tw::platform {
@@ -78,10 +79,20 @@ struct WindowList {
 };
 
 // The texts of a window's descendant controls, in the system's order, each trimmed, blank
-// ones left out. `error` as in WindowList.
+// ones left out. `error` as in WindowList. `rects[i]`, when there is one, is the rectangle of
+// the control that shows `texts[i]`, absent when unknown; `rects` is empty when the system gives
+// none. `supported` is false on systems whose windows have no control texts at all.
 struct TextWalk {
+    TextWalk() = default;
+    TextWalk(std::vector<std::string> texts_, std::string error_ = {},
+             std::vector<std::optional<WindowRect>> rects_ = {}, bool supported_ = true)
+        : texts(std::move(texts_)), error(std::move(error_)), rects(std::move(rects_)),
+          supported(supported_) {}
+
     std::vector<std::string> texts;
     std::string error;
+    std::vector<std::optional<WindowRect>> rects;
+    bool supported = true;
 };
 
 // The desktop's windows. On systems without them every query answers "nothing": no
@@ -116,10 +127,20 @@ struct AutomationTexts {
         Ok,               // `texts` holds each element's name, then its value
         ComponentMissing, // the COM client component cannot be loaded
         Failed,           // creating the object, the element or the search failed: `error`
+        Unsupported,      // this system has no UI Automation
     };
+    AutomationTexts() = default;
+    AutomationTexts(Outcome outcome_, std::vector<std::string> texts_, std::string error_ = {},
+                    std::vector<std::optional<WindowRect>> rects_ = {})
+        : outcome(outcome_), texts(std::move(texts_)), error(std::move(error_)),
+          rects(std::move(rects_)) {}
+
     Outcome outcome = Outcome::Ok;
     std::vector<std::string> texts;
     std::string error;
+    // As in TextWalk: the element's bounding rectangle for each text (a name and its value
+    // share their element's).
+    std::vector<std::optional<WindowRect>> rects;
 };
 
 class UiAutomation {

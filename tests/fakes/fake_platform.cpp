@@ -132,9 +132,11 @@ platform::TextWalk FakeDesktop::child_texts(platform::WindowHandle window) {
     platform::TextWalk walk;
     if (texts_from_tree) {
         for (const platform::WindowHandle h : descendants(window).windows) {
-            const QString text = QString::fromStdString(find_window(*this, h)->title).trimmed();
-            if (!text.isEmpty()) {
+            const FakeWindow* w = find_window(*this, h);
+            const QString text = QString::fromStdString(w->title).trimmed();
+            if (!text.isEmpty() && w->visible) {
                 walk.texts.push_back(text.toStdString());
+                walk.rects.push_back(w->rect);
             }
         }
     }

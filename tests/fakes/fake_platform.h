@@ -137,7 +137,8 @@ public:
     std::string failure; // thrown by process_id() and child_texts() when set (a broken desktop)
     std::vector<platform::WindowHandle> texts_asked; // every child_texts call, in order
     // When set, a window without an entry in `texts` answers child_texts with the titles of
-    // its descendants in enumeration order, trimmed, blank ones left out, as controls' texts.
+    // its visible descendants in enumeration order, trimmed, blank ones left out, as controls'
+    // texts, each with the descendant's rectangle.
     bool texts_from_tree = false;
 };
 

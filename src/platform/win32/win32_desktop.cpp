@@ -89,9 +89,14 @@ BOOL CALLBACK collect_window(HWND hwnd, LPARAM list) {
     return TRUE;
 }
 
-// One walk over a window's descendants, reading each control's text.
+// The longest control text read: another program may claim any length, and a buffer is
+// allocated for what it claims.
+constexpr LRESULT LONGEST_CONTROL_TEXT = 64 * 1024;
+
+// One walk over a window's descendants, reading each visible control's text and rectangle.
 struct TextCollector {
     std::vector<std::string> texts;
+    std::vector<std::optional<WindowRect>> rects;
     std::chrono::milliseconds per_control;
     Steady::time_point walk_deadline;
     std::size_t visited = 0;
@@ -116,7 +121,7 @@ struct TextCollector {
         if (!send(hwnd, WM_GETTEXTLENGTH, 0, 0, deadline, answer)) {
             return;
         }
-        const auto length = static_cast<LRESULT>(answer);
+        const LRESULT length = std::min(static_cast<LRESULT>(answer), LONGEST_CONTROL_TEXT);
         if (length <= 0) {
             return;
         }
@@ -136,9 +141,15 @@ struct TextCollector {
             return;
         }
         const std::wstring text = win32::trimmed(std::wstring(buffer.get()));
-        if (!text.empty()) {
-            texts.push_back(win32::narrow(text));
+        if (text.empty()) {
+            return;
         }
+        std::optional<WindowRect> rect;
+        if (RECT r{}; GetWindowRect(hwnd, &r)) {
+            rect = WindowRect{r.left, r.top, r.right, r.bottom};
+        }
+        texts.push_back(win32::narrow(text));
+        rects.push_back(rect);
     }
 
     // Less than a millisecond left: no wait can use it (the waits count whole milliseconds),
@@ -152,6 +163,9 @@ struct TextCollector {
             return FALSE; // the walk's time is up: the remaining controls are skipped
         }
         ++walk.visited;
+        if (!IsWindowVisible(hwnd)) {
+            return TRUE; // not on the screen: no evidence of what the window shows
+        }
         try {
             walk.read(hwnd);
         } catch (...) {
@@ -224,9 +238,10 @@ TextWalk Win32DesktopWindows::child_texts(WindowHandle window) {
         walk.error = invalid_window();
         return walk;
     }
-    TextCollector collector{{}, per_control_, Steady::now() + per_walk_};
+    TextCollector collector{{}, {}, per_control_, Steady::now() + per_walk_};
     EnumChildWindows(hwnd, TextCollector::visit, reinterpret_cast<LPARAM>(&collector));
     walk.texts = std::move(collector.texts);
+    walk.rects = std::move(collector.rects);
     if (collector.cut_short) {
         // Said through the walk's error, so that a date among the unread controls is not lost
         // without a trace.

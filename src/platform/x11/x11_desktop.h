@@ -43,7 +43,7 @@ public:
     // window's children from the top of the stack down.
     WindowList top_level_windows() override;
     WindowList descendants(WindowHandle) override { return {}; }
-    TextWalk child_texts(WindowHandle) override { return {}; }
+    TextWalk child_texts(WindowHandle) override { return {{}, {}, {}, false}; }
     // The window's inside in root-window coordinates.
     std::optional<WindowRect> window_rect(WindowHandle window) override;
 
