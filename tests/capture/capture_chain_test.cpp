@@ -75,7 +75,7 @@ struct ChainCase {
 };
 
 // Plain titles whose name and date any reading of titles agrees on.
-const char* const BP_TITLE = "Best Practice - SAMPLE, Olivia Grace  (45 yrs)  DOB: 12/03/1980";
+const char* const BP_TITLE = "Best Practice - SAMPLE, Olivia Grace  DOB: 12/03/1980";
 const char* const BP_JOAN = "Best Practice - CITIZEN, Joan  DOB: 07/08/1961";
 const std::string SKIPPED =
     "[F12] DOB scrape skipped: the window in front may show another patient";
