@@ -110,6 +110,9 @@ public:
     virtual bool is_visible(WindowHandle window) = 0;
     // The id of the process that owns the window; 0 when it cannot be read.
     virtual std::uint32_t process_id(WindowHandle window) = 0;
+    // The file name of the program whose process owns the window, without its folder
+    // ("WINWORD.EXE", "firefox-esr"); empty when it cannot be read.
+    virtual std::string process_image_name(WindowHandle window) = 0;
     // Every top-level window.
     virtual WindowList top_level_windows() = 0;
     // Every descendant of `window`, children of children included.
@@ -157,7 +160,8 @@ struct HotkeyEvents {
     // Just before registered(false) when the key was refused for another reason than another
     // program holding it (no display, no such key on the keyboard): why, as a short phrase.
     std::function<void(const std::string& why)> refused_why;
-    // At each press: the foreground window's title (read first), then its handle.
+    // At each press: the foreground window, read once, and the title read from that same
+    // window (empty when there is none), so that the two always belong together.
     std::function<void(const std::string& title, WindowHandle window)> pressed;
 };
 

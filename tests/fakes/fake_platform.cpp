@@ -98,6 +98,11 @@ std::uint32_t FakeDesktop::process_id(platform::WindowHandle window) {
     return w ? w->pid : 0;
 }
 
+std::string FakeDesktop::process_image_name(platform::WindowHandle window) {
+    const FakeWindow* w = find_window(*this, window);
+    return w ? w->image_name : std::string();
+}
+
 platform::WindowList FakeDesktop::top_level_windows() {
     platform::WindowList out;
     for (const auto& [h, w] : windows) {

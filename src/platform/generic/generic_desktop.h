@@ -12,6 +12,7 @@ public:
     std::string window_title(WindowHandle) override { return {}; }
     bool is_visible(WindowHandle) override { return false; }
     std::uint32_t process_id(WindowHandle) override { return 0; }
+    std::string process_image_name(WindowHandle) override { return {}; }
     WindowList top_level_windows() override { return {}; }
     WindowList descendants(WindowHandle) override { return {}; }
     TextWalk child_texts(WindowHandle) override { return {{}, {}, {}, false}; }

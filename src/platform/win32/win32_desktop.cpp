@@ -45,7 +45,10 @@ std::wstring kept_title(HWND hwnd) {
 } // namespace
 
 std::string _get_foreground_title() {
-    const HWND hwnd = GetForegroundWindow();
+    return _press_title(GetForegroundWindow());
+}
+
+std::string _press_title(HWND hwnd) {
     if (!hwnd) {
         return {};
     }
@@ -207,6 +210,32 @@ std::uint32_t Win32DesktopWindows::process_id(WindowHandle window) {
         return 0;
     }
     return pid;
+}
+
+std::string Win32DesktopWindows::process_image_name(WindowHandle window) {
+    DWORD pid = 0;
+    if (GetWindowThreadProcessId(win32::to_hwnd(window), &pid) == 0 || pid == 0) {
+        return {};
+    }
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process) {
+        return {};
+    }
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD size = DWORD(path.size());
+    BOOL ok = QueryFullProcessImageNameW(process, 0, path.data(), &size);
+    if (!ok && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+        path.assign(32768, L'\0'); // the longest path the system has
+        size = DWORD(path.size());
+        ok = QueryFullProcessImageNameW(process, 0, path.data(), &size);
+    }
+    CloseHandle(process);
+    if (!ok) {
+        return {};
+    }
+    path.resize(size);
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return win32::narrow(slash == std::wstring::npos ? path : path.substr(slash + 1));
 }
 
 WindowList Win32DesktopWindows::top_level_windows() {

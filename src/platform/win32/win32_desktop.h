@@ -24,6 +24,8 @@ public:
     std::string window_title(WindowHandle window) override;
     bool is_visible(WindowHandle window) override;
     std::uint32_t process_id(WindowHandle window) override;
+    // QueryFullProcessImageNameW of the owning process, opened for limited query only.
+    std::string process_image_name(WindowHandle window) override;
     WindowList top_level_windows() override;
     WindowList descendants(WindowHandle window) override;
     TextWalk child_texts(WindowHandle window) override;

@@ -1,4 +1,5 @@
 #include "platform/win32/win32_desktop.h"
+#include "platform/win32/win32_text.h"
 #include "platform/win32/win32_windows.h"
 
 #include "test_windows.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -121,6 +123,18 @@ TEST_F(Win32DesktopTest, AWindowThatIsGoneIsAnErrorNotAHang) {
     EXPECT_FALSE(desktop.window_rect(handle(gone)).has_value());
     EXPECT_FALSE(desktop.is_visible(handle(gone)));
     EXPECT_EQ(desktop.process_id(handle(gone)), 0u);
+}
+
+// This test program owns the window: its own executable's file name comes back.
+TEST_F(Win32DesktopTest, ProcessImageNameIsTheOwningProgramsFileName) {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring own(path);
+    own = own.substr(own.find_last_of(L"\\/") + 1);
+    EXPECT_EQ(desktop.process_image_name(handle(window)), win32::narrow(own));
+    HWND gone = make_top_level(L"Gone");
+    DestroyWindow(gone);
+    EXPECT_EQ(desktop.process_image_name(handle(gone)), "");
 }
 
 TEST_F(Win32DesktopTest, TitlesAreTrimmedAndEmptyWithoutText) {
