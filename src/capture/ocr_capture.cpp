@@ -3,6 +3,7 @@
 #include "capture/birth_date.h"
 #include "capture/dob_finder.h"
 #include "capture/patterns.h"
+#include "capture/title_parser.h"
 #include "common/diagnostics.h"
 #include "common/startup.h"
 
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <span>
 #include <vector>
 
 namespace tw::capture {
@@ -46,11 +48,37 @@ bool is_line_break(char16_t c) {
     }
 }
 
+bool in_words(std::span<const std::string_view> words, const QString& lower) {
+    return std::any_of(words.begin(), words.end(), [&](std::string_view w) {
+        return lower == QLatin1String(w.data(), qsizetype(w.size()));
+    });
+}
+
+// A word no patient's name has: the screen's own words, and the words titles use for screens,
+// alerts and programs ("Interpreter", "Needed").
 bool is_blacklisted(const QString& word) {
     const QString lower = word.toLower();
-    return std::any_of(
-        OCR_NAME_BLACKLIST_WORDS.begin(), OCR_NAME_BLACKLIST_WORDS.end(),
-        [&](std::string_view w) { return lower == QLatin1String(w.data(), qsizetype(w.size())); });
+    return in_words(OCR_NAME_BLACKLIST_WORDS, lower) || in_words(NON_NAME_WORDS, lower);
+}
+
+// Words that mark a line as a clinician's or a user's ("Provider: Dr EXAMPLE, Alan",
+// "Requested by: ..."), lower case.
+constexpr std::string_view STAFF_LINE_WORDS[] = {
+    "dr",        "prof",      "provider", "clinician", "practitioner", "nurse",  "rn",
+    "requested", "requester", "ordered",  "author",    "user",         "doctor", "referrer",
+};
+
+constinit const Pattern NON_LETTERS{R"([^\p{L}]+)"};
+
+// Whether the line names a clinician or a user: one of their words, and letters after it.
+bool names_staff(const QString& line) {
+    const QStringList words = line.toLower().split(NON_LETTERS.regex(), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i + 1 < words.size(); ++i) {
+        if (in_words(STAFF_LINE_WORDS, words[i])) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void engine_failed(const std::string& component, const char* message) {
@@ -431,12 +459,13 @@ OcrPatient parse_zedmed_ocr_text(const QString& text, const QDate& today) {
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString who = person_named(name_text(lines, i, dobs));
         const bool other =
-            names_another_person_by_name(lines[i]) ||
+            names_another_person_by_name(lines[i]) || names_staff(lines[i]) ||
             (!who.isEmpty() && std::find(other_name_lines.begin(), other_name_lines.end(), i) !=
                                    other_name_lines.end());
         if (other || (!who.isEmpty() && !named.isEmpty() && who != named)) {
-            result.name.reset();
-            return result;
+            // A screen that names two people gives neither a name nor a date: a date without
+            // its person's name may go on the other person's tube.
+            return {};
         }
         if (!who.isEmpty()) {
             named = who;

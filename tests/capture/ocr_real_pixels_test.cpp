@@ -67,14 +67,15 @@ TEST_P(OcrRealPixelsAtPointSize, NameAndDateComeFromTheScreen) {
 INSTANTIATE_TEST_SUITE_P(ScreenFonts, OcrRealPixelsAtPointSize, ::testing::Values(8, 9, 10, 11, 12),
                          [](const auto& info) { return std::to_string(info.param) + "pt"; });
 
-TEST_F(OcrRealPixelsTest, ASecondNameOnTheScreenLeavesTheNameEmptyAndKeepsTheDate) {
+// A date whose person cannot be named may go on the other person's tube.
+TEST_F(OcrRealPixelsTest, ASecondNameOnTheScreenLeavesNameAndDateEmpty) {
     PatientScreen screen;
     screen.panel = {QStringLiteral("SAMPLE, Olivia Grace"),
                     QStringLiteral("DOB: 12/03/1980   Age: 45"), QStringLiteral("EXAMPLE, Noah")};
     const OcrPatient patient = read(screen);
     SCOPED_TRACE(trace_);
     EXPECT_FALSE(patient.name);
-    EXPECT_EQ(patient.dob, QStringLiteral("12/03/1980"));
+    EXPECT_FALSE(patient.dob);
 }
 
 } // namespace
