@@ -9,15 +9,12 @@
 # installer script has no other account path, the Start-menu shortcut's target is the
 # installed program and starts it, start at log-in is added and removed, preset settings are
 # copied once and never over the user's, an upgrade and an uninstall keep the settings, the
-# audit log and the last label. Skipped, with a message, where the shared toolchains folder is
-# missing.
+# audit log and the last label. Without the toolchains it fails, unless TAGWRIGHT_SKIP_WINDOWS=1
+# (scripts/windows-toolchains.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/windows-toolchains.sh
-if [ -z "$TW_TOOLCHAINS" ]; then
-  echo "package-windows: no shared toolchains folder; the Windows packages are skipped."
-  exit 0
-fi
+tw_require_toolchains package-windows
 ./scripts/build-windows.sh
 cd build-win64
 BUILD="$PWD"
