@@ -65,6 +65,27 @@ int check_settings(const QString& path) {
     return 1;
 }
 
+// Beside the program while an installer replaces its files: the copy it closed is started again.
+QString restart_marker() {
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(QStringLiteral("tagwright.restart"));
+}
+
+// tagwright --quit-for-upgrade: --quit for installers, which cannot read its status: 0 unless
+// the running copy is still there (1), and when one was closed the marker that
+// --start-after-upgrade looks for.
+int quit_for_upgrade() {
+    const int status = quit_running_copy();
+    if (status == QUIT_CLOSED) {
+        QFile marker(restart_marker());
+        if (!marker.open(QIODevice::WriteOnly)) {
+            tw::diag::line(QStringLiteral("[App] --quit-for-upgrade: no marker written: ") +
+                           marker.errorString());
+        }
+    }
+    return status == QUIT_STILL_RUNNING ? 1 : 0;
+}
+
 bool same_content(const QString& a, const QString& b) {
     QFile first(a);
     QFile second(b);
@@ -156,6 +177,17 @@ int main(int argc, char* argv[]) {
     if (argc == 3 && std::strcmp(argv[1], "--move-data-from") == 0) {
         QCoreApplication qapp(argc, argv);
         return move_data_from(QCoreApplication::arguments().at(2));
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--quit-for-upgrade") == 0) {
+        QCoreApplication qapp(argc, argv);
+        return quit_for_upgrade();
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--start-after-upgrade") == 0) {
+        // Starts as usual only when an installer closed a running copy for the upgrade.
+        QCoreApplication probe(argc, argv);
+        if (!QFile::remove(restart_marker())) {
+            return 0;
+        }
     }
     QApplication qapp(argc, argv);
     // One Tagwright per user session: a second start brings the running one to the front.

@@ -20,10 +20,11 @@ mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 
 # start_run <output file>: the run script in a process group of its own, as a terminal runs it;
 # returns once the ready line is there.
-start_run() {
+start_run() { # start_run <output file> [program arguments...]
   run_out="$1"
+  shift
   QT_QPA_PLATFORM=xcb setsid "$repo/scripts/run-headless.sh" "$work/run.env" "$title" \
-    "$app/tagwright" >"$run_out" 2>&1 </dev/null &
+    "$app/tagwright" "$@" >"$run_out" 2>&1 </dev/null &
   run_pid=$!
   for _ in $(seq 600); do grep -q "^Ready: " "$run_out" && return 0; sleep 0.1; done
   cat "$run_out"
@@ -73,6 +74,27 @@ check "--quit: the run ends with status 0" test $? -eq 0
 check "--quit: the program closed through its close path" says "$work/quit.out" "[App] Tagwright closed"
 DISPLAY="$display" "$app/tagwright" --quit >"$work/quit-again.out" 2>&1
 check "--quit with nothing running: status 2" test $? -eq 2
+
+# An installer's pair: --quit-for-upgrade closes the running copy and leaves a marker, and
+# --start-after-upgrade starts the program only when there is one.
+check "--quit-for-upgrade: run ready" start_run "$work/upgrade.out"
+read -r display auth <<<"$(display_line "$work/upgrade.out")"
+DISPLAY="$display" XAUTHORITY="$auth" "$app/tagwright" --quit-for-upgrade >/dev/null 2>&1
+check "--quit-for-upgrade: status 0" test $? -eq 0
+finish_run
+check "--quit-for-upgrade: the copy closed and left the marker" test -f "$app/tagwright.restart"
+check "--start-after-upgrade with the marker: the program starts" start_run "$work/restart.out" \
+  --start-after-upgrade
+check "--start-after-upgrade: the marker is used up" test ! -e "$app/tagwright.restart"
+kill -INT -- "-$run_pid"
+finish_run
+DISPLAY="$display" XAUTHORITY="$auth" "$app/tagwright" --quit-for-upgrade >/dev/null 2>&1
+check "--quit-for-upgrade with nothing running: status 0, no marker" \
+  test $? -eq 0 -a ! -e "$app/tagwright.restart"
+timeout 10 "$app/tagwright" --start-after-upgrade >"$work/no-restart.out" 2>&1
+check "--start-after-upgrade without the marker: nothing starts" test $? -eq 0
+check "--start-after-upgrade without the marker: no start-up line" \
+  lacks "$work/no-restart.out" "starting"
 
 # --move-data-from: an earlier install's data into the program's folder.
 old="$work/old & 100% folder"
