@@ -1,4 +1,5 @@
 #include "common/diagnostics.h"
+#include "common/startup.h"
 #include "platform/single_instance.h"
 #include "shell/main_window.h"
 #include "shell/program.h"
@@ -86,6 +87,27 @@ int quit_for_upgrade() {
     return status == QUIT_STILL_RUNNING ? 1 : 0;
 }
 
+// tagwright --install-preset FILE: for the MSI, which has no other way to copy a file only when
+// the target is missing: FILE is checked as --check-settings does (1 when it cannot be read)
+// and copied as this program's settings file when it has none yet.
+int install_preset(const QString& path) {
+    if (check_settings(path) != 0) {
+        return 1;
+    }
+    tw::set_app_dir(QCoreApplication::applicationDirPath());
+    if (QFile::exists(tw::SETTINGS_FILE)) {
+        tw::diag::line("[Settings] settings.json is there already: the preset is not copied");
+        return 0;
+    }
+    if (!QFile::copy(path, tw::SETTINGS_FILE)) {
+        tw::diag::line(QStringLiteral("[Settings] the preset could not be copied to ") +
+                       tw::SETTINGS_FILE);
+        return 1;
+    }
+    tw::diag::line("[Settings] the preset was copied to settings.json");
+    return 0;
+}
+
 bool same_content(const QString& a, const QString& b) {
     QFile first(a);
     QFile second(b);
@@ -139,7 +161,8 @@ int move_data_from(const QString& folder) {
     }
     int failures = 0;
     for (const QString& name : audit_files + QStringList{QStringLiteral("settings.json"),
-                                                         QStringLiteral("last_label.png")}) {
+                                                         QStringLiteral("last_label.png"),
+                                                         QStringLiteral("tagwright.restart")}) {
         const QString source = from.filePath(name);
         const QString target = to.filePath(name);
         if (!QFile::exists(source)) {
@@ -173,6 +196,10 @@ int main(int argc, char* argv[]) {
     if (argc == 3 && std::strcmp(argv[1], "--check-settings") == 0) {
         QCoreApplication qapp(argc, argv);
         return check_settings(QCoreApplication::arguments().at(2));
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--install-preset") == 0) {
+        QCoreApplication qapp(argc, argv);
+        return install_preset(QCoreApplication::arguments().at(2));
     }
     if (argc == 3 && std::strcmp(argv[1], "--move-data-from") == 0) {
         QCoreApplication qapp(argc, argv);
