@@ -234,19 +234,25 @@ check "invalid preset: the install fails with exit code 2" test $status -eq 2
 check "invalid preset: nothing installed" test ! -e "$INSTALLED/tagwright.exe"
 check "invalid preset: the log line says why" \
   grep -qF "is not a settings file Tagwright can read" \
-  "$USER_DIR/Local/Temp/Tagwright-install.log"
+  "$(dirname "$USER_DIR")/Temp/Tagwright-install.log"
 
 # An install by the earlier installer: in Documents\Tagwright, its entry with only an
 # unquoted UninstallString. The upgrade moves the data, removes the earlier install and
 # leaves one entry.
 PLAIN_DIST="$BUILD/dist-plain"
 rm -rf "$PLAIN_DIST" && mkdir -p "$PLAIN_DIST" && cp "$NAME.exe" "$PLAIN_DIST/"
+# (This installer moves an install aimed at Documents\Tagwright, so the fixture is installed
+# elsewhere and moved there, with its records rewritten.)
 EARLIER="$DOCUMENTS/Tagwright"
-in_wine "$WINE" "$PLAIN_DIST/$NAME.exe" /S "/D=$(wine_path "$EARLIER")"
+STAGE="$WINEPREFIX/drive_c/stage/Tagwright"
+in_wine "$WINE" "$PLAIN_DIST/$NAME.exe" /S "/D=$(wine_path "$STAGE")"
+mv "$STAGE" "$EARLIER"
 UNINSTALL_KEY='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tagwright'
 "$WINE" reg delete "$UNINSTALL_KEY" /v InstallLocation /f >/dev/null 2>&1
 "$WINE" reg add "$UNINSTALL_KEY" /v UninstallString /t REG_SZ \
   /d "$(wine_path "$EARLIER/Uninstall.exe")" /f >/dev/null 2>&1
+"$WINE" reg add 'HKCU\Software\Tagwright\Tagwright' /ve /t REG_SZ /d "$(wine_path "$EARLIER")" \
+  /f >/dev/null 2>&1
 cp "$USER_SETTINGS" "$EARLIER/settings.json"
 printf 'time,source\r\n2026-01-01T09:00:00,manual\r\n' >"$EARLIER/audit_log.csv"
 printf 'time,source\r\n2026-01-01T09:05:00,waiting\r\n' >"$EARLIER/audit_log.pending.csv"
