@@ -39,7 +39,9 @@ check "installer script: the user's own rights" nsi_has "RequestExecutionLevel u
 check "installer script: %LOCALAPPDATA%\\Programs\\Tagwright" \
   nsi_has 'InstallDir "$LOCALAPPDATA\Programs\Tagwright"'
 check "installer script: no administrator or all-users path" \
-  nsi_lacks 'RequestExecutionLevel (admin|highest)|SetShellVarContext all|UserInfo::|GetAccountType|\$DOCUMENTS|HKLM|SHCTX|\$PROGRAMFILES'
+  nsi_lacks 'RequestExecutionLevel (admin|highest)|SetShellVarContext all|UserInfo::|GetAccountType|HKLM|SHCTX|\$PROGRAMFILES'
+# Documents only as the earlier installer's folder, never as this one's.
+check "installer script: never installs into Documents" nsi_lacks 'StrCpy \$INSTDIR "\$DOCUMENTS'
 check "installer script: 64-bit" nsi_has "Target amd64-unicode"
 rm -rf _CPack_Packages
 
