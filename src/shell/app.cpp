@@ -36,8 +36,11 @@ const QString START_DETAIL =
 } // namespace
 
 App::App(QWidget* root_window, platform::Platform platform)
-    : root(root_window), settings(load_settings()), audit(*platform.clock),
+    : root(root_window), settings(DEFAULT_SETTINGS()), audit(*platform.clock),
       platform_(std::move(platform)), f12_receiver_(std::make_unique<QObject>()) {
+    LoadedSettings loaded = load_settings(platform_.clock->local_now());
+    settings = std::move(loaded.record);
+    settings_notice_ = loaded.notice;
     _build_ui();
     audit_retry_timer_ = new QTimer(root);
     audit_retry_timer_->setInterval(AUDIT_RETRY_MS);
@@ -185,6 +188,9 @@ void App::_save_settings(const Settings& new_settings) {
     // members the program does not know) is gone from here on, and from the file.
     settings = new_settings;
     save_settings(settings);
+    // The user has chosen settings of their own: the note about an unusable file has done.
+    settings_notice_.clear();
+    _show_audit_warning();
     label_preview->refresh(); // a new tape or clinic name shows at once
     // Any difference counts, letter case and blanks included.
     if (setting_text(settings, "hotkey", QStringLiteral("Ctrl+F12")) != old_hotkey) {
@@ -384,10 +390,15 @@ void App::_retry_audit() {
 }
 
 void App::_show_audit_warning() {
-    const QString warning = audit.warning();
-    audit_warning_label->setText(warning);
-    audit_warning_label->setVisible(!warning.isEmpty());
-    if (warning.isEmpty()) {
+    QStringList lines;
+    for (const QString& line : {settings_notice_, audit.warning()}) {
+        if (!line.isEmpty()) {
+            lines.append(line);
+        }
+    }
+    audit_warning_label->setText(lines.join(QLatin1Char('\n')));
+    audit_warning_label->setVisible(!lines.isEmpty());
+    if (audit.waiting() == 0) {
         audit_retry_timer_->stop();
     } else if (!audit_retry_timer_->isActive()) {
         audit_retry_timer_->start();

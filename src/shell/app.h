@@ -50,7 +50,8 @@ public:
     const int WAKE_AFTER_IDLE_S = 1800;
     std::unique_ptr<capture::F12Hotkey> f12;
     bool _printing = false;
-    // Rows that could not be written wait here and are retried until they are in the file.
+    // The audit writer: rows the log refuses wait in its side file and are retried until they
+    // are in the log.
     AuditLog audit;
 
     // Widgets other parts of the program reach.
@@ -161,6 +162,9 @@ private:
     std::vector<QuickDOBPopup> popups_;
     // Retries the waiting audit rows while there are any.
     QTimer* audit_retry_timer_ = nullptr;
+    // Why settings.json was not used at start; shown with the audit warnings until Settings
+    // are saved.
+    QString settings_notice_;
 };
 
 } // namespace tw

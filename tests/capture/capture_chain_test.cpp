@@ -72,7 +72,7 @@ struct ChainCase {
     Source dob_from = Source::None;
 };
 
-const char* const BP_TITLE = "Best Practice - SAMPLE, Olivia Grace  (45 yrs)  DOB: 12/03/1980";
+const char* const BP_TITLE = "Best Practice - SAMPLE, Olivia Grace  DOB: 12/03/1980";
 const std::string SKIPPED =
     "[F12] DOB scrape skipped: the window in front may show another patient";
 

@@ -222,7 +222,7 @@ TEST_F(HotkeyPrintTest, SavedRecordHasFiveKeysUntilTheNextPrintRemembersThePort)
 }
 
 const QString BP_TITLE =
-    QStringLiteral("Best Practice - SAMPLE, Olivia Grace  (45 yrs)  DOB: 12/03/1980");
+    QStringLiteral("Best Practice - SAMPLE, Olivia Grace  DOB: 12/03/1980");
 const QString POPUP_TITLE = QStringLiteral("Quick label - check details");
 
 // The popups open now, oldest first.
