@@ -246,6 +246,7 @@ rm -rf "$PLAIN_DIST" && mkdir -p "$PLAIN_DIST" && cp "$NAME.exe" "$PLAIN_DIST/"
 # (This installer moves an install aimed at Documents\Tagwright, so the fixture is installed
 # elsewhere and moved there, with its records rewritten.)
 EARLIER="$DOCUMENTS/Tagwright"
+rm -rf "$INSTALLED"
 STAGE="$WINEPREFIX/drive_c/stage/Tagwright"
 in_wine "$WINE" "$PLAIN_DIST/$NAME.exe" /S "/D=$(wine_path "$STAGE")"
 mv "$STAGE" "$EARLIER"
@@ -256,14 +257,16 @@ UNINSTALL_KEY='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tagwrigh
 "$WINE" reg add 'HKCU\Software\Tagwright\Tagwright' /ve /t REG_SZ /d "$(wine_path "$EARLIER")" \
   /f >/dev/null 2>&1
 cp "$USER_SETTINGS" "$EARLIER/settings.json"
-printf 'time,source\r\n2026-01-01T09:00:00,manual\r\n' >"$EARLIER/audit_log.csv"
+printf 'time,source\r\n2026-01-01T08:00:00,in-documents\r\n' >"$EARLIER/audit_log.csv"
 printf 'time,source\r\n2026-01-01T09:05:00,waiting\r\n' >"$EARLIER/audit_log.pending.csv"
 printf 'png' >"$EARLIER/last_label.png"
 check "earlier install in Documents: in place before the upgrade" test -f "$EARLIER/tagwright.exe"
 in_wine "$WINE" "$PLAIN_DIST/$NAME.exe" /S
 check "earlier install in Documents: the upgrade is in %LOCALAPPDATA%\\Programs" \
   test -f "$INSTALLED/tagwright.exe"
-check "earlier install in Documents: data moved" data_kept
+check "earlier install in Documents: data moved" bash -c \
+  "cmp -s '$INSTALLED/settings.json' '$USER_SETTINGS' && grep -q in-documents '$INSTALLED/audit_log.csv' &&
+   [ -f '$INSTALLED/last_label.png' ]"
 check "earlier install in Documents: side file moved" grep -q waiting "$INSTALLED/audit_log.pending.csv"
 check "earlier install in Documents: program and data gone from Documents" \
   test ! -e "$EARLIER/tagwright.exe" -a ! -e "$EARLIER/audit_log.csv" -a ! -e "$EARLIER/Uninstall.exe"
@@ -281,9 +284,12 @@ check "earlier install in Documents: the shortcut targets the new install" \
 in_wine "$WINE" "$INSTALLED/Uninstall.exe" /S
 for _ in $(seq 60); do [ -e "$INSTALLED/tagwright.exe" ] || break; sleep 0.5; done
 
-# A folder with & and % in its name: the Run value holds the whole path.
+# A folder with & and % in its name: the Run value holds the whole path. (/D= cannot be quoted
+# and Wine quotes an argument with blanks: the folder is given as an earlier install's.)
 ODD="$WINEPREFIX/drive_c/Labs & 100%/Tagwright"
-in_wine "$WINE" "$PLAIN_DIST/$NAME.exe" /S "/D=$(wine_path "$ODD")"
+"$WINE" reg add 'HKCU\Software\Tagwright\Tagwright' /ve /t REG_SZ /d "$(wine_path "$ODD")" \
+  /f >/dev/null 2>&1
+in_wine "$WINE" "$PLAIN_DIST/$NAME.exe" /S
 check "& and % in the folder: the Run value holds the whole path" \
   test "$(login_start)" = "\"$(wine_path "$ODD/tagwright.exe")\""
 "$WINESERVER" -k 2>/dev/null || true

@@ -41,28 +41,16 @@ int quit_running_copy() {
     return QUIT_STILL_RUNNING;
 }
 
-// tagwright --check-settings FILE: whether Tagwright can read FILE as its settings. 0 when it
-// can, 1 (with the reason) when it cannot, for installers that copy a preset.
+// tagwright --check-settings FILE: whether Tagwright can use FILE as its settings, judged as
+// start-up judges its own settings file. 0 when it can, 1 (with the reason) when it cannot,
+// for installers that copy a preset.
 int check_settings(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        tw::diag::line(
-            QStringLiteral("[Settings] %1 cannot be read: %2").arg(path, file.errorString()));
-        return 1;
+    const QString problem = tw::check_settings_file(path);
+    if (problem.isEmpty()) {
+        tw::diag::line(QStringLiteral("[Settings] %1 is valid").arg(path));
+        return 0;
     }
-    const QByteArray bytes = file.readAll();
-    try {
-        const tw::Settings parsed =
-            tw::Settings::parse(bytes.constData(), bytes.constData() + bytes.size());
-        if (parsed.is_object()) {
-            tw::diag::line(QStringLiteral("[Settings] %1 is valid").arg(path));
-            return 0;
-        }
-        tw::diag::line(QStringLiteral("[Settings] %1 is not valid: not a JSON object").arg(path));
-    } catch (const std::exception& error) {
-        tw::diag::line(QStringLiteral("[Settings] %1 is not valid: %2")
-                           .arg(path, QString::fromUtf8(error.what())));
-    }
+    tw::diag::line(QStringLiteral("[Settings] %1 is not valid: %2").arg(path, problem));
     return 1;
 }
 
@@ -147,7 +135,8 @@ int move_data_from(const QString& folder) {
         return 0;
     }
     const QStringList audit_files =
-        from.entryList({QStringLiteral("audit_log.csv"), QStringLiteral("audit_log.pending*.csv")},
+        from.entryList({QStringLiteral("audit_log.csv"), QStringLiteral("audit_log.pending*.csv"),
+                        QStringLiteral("audit_log.merging")},
                        QDir::Files, QDir::Name);
     for (const QString& name : audit_files) {
         if (to.exists(name) && !same_content(from.filePath(name), to.filePath(name))) {

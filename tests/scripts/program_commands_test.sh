@@ -103,13 +103,14 @@ fresh_folders() {
   find "$app" -mindepth 1 ! -name tagwright -delete
   printf 'timestamp,name\r\nrow-old\r\n' >"$old/audit_log.csv"
   printf 'timestamp,name\r\nwaiting\r\n' >"$old/audit_log.pending.csv"
+  printf 'journal' >"$old/audit_log.merging"
   printf '{"clinic_name": "Old"}' >"$old/settings.json"
   printf 'png' >"$old/last_label.png"
 }
 fresh_folders
 "$app/tagwright" --move-data-from "$old" >"$work/move.out" 2>&1
 check "move: status 0" test $? -eq 0
-for f in audit_log.csv audit_log.pending.csv settings.json last_label.png; do
+for f in audit_log.csv audit_log.pending.csv audit_log.merging settings.json last_label.png; do
   check "move: $f moved" test -f "$app/$f" -a ! -e "$old/$f"
 done
 check "move: the audit rows arrived whole" grep -q row-old "$app/audit_log.csv"
@@ -131,6 +132,7 @@ printf '{"clinic_name": "New"}' >"$app/settings.json"
 check "same audit log: status 0" test $? -eq 0
 check "same audit log: the duplicate goes" test ! -e "$old/audit_log.csv"
 check "same audit log: the side file moved" test -f "$app/audit_log.pending.csv"
+check "same audit log: the merge journal moved with it" test -f "$app/audit_log.merging"
 check "settings here already: kept" grep -q New "$app/settings.json"
 check "settings here already: the earlier ones stay where they were" test -f "$old/settings.json"
 
@@ -145,6 +147,13 @@ done <<'CASES'
 1|not an object|["COM4"]
 1|empty file|
 CASES
+# As Notepad saves them: UTF-16 with a byte-order mark, UTF-8 with one.
+printf '{\n  "com_port": "COM4"\n}' | iconv -f UTF-8 -t UTF-16 >"$work/preset.json"
+"$app/tagwright" --check-settings "$work/preset.json" >"$work/check.out" 2>&1
+check "check-settings: UTF-16 preset" test $? -eq 0
+printf '\xef\xbb\xbf{\n  "com_port": "COM4"\n}' >"$work/preset.json"
+"$app/tagwright" --check-settings "$work/preset.json" >"$work/check.out" 2>&1
+check "check-settings: UTF-8 preset with a byte-order mark" test $? -eq 0
 "$app/tagwright" --check-settings "$work/missing.json" >"$work/check.out" 2>&1
 check "check-settings: a missing file fails" test $? -eq 1
 printf '{"com_port": "COM4",}' >"$work/preset.json"
