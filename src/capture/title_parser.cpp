@@ -81,14 +81,46 @@ template <const auto& TABLE> bool in_table(QStringView word) {
 }
 
 // Patient forms of address before a name ("Mrs"), read and dropped.
-constexpr std::array<std::string_view, 7> ADDRESS_WORDS = {"mr", "mrs",  "ms",    "miss",
-                                                           "mx", "mstr", "master"};
+constexpr auto ADDRESS_WORDS = std::to_array<std::string_view>({
+    "mr",
+    "mrs",
+    "ms",
+    "miss",
+    "mx",
+    "mstr",
+    "master",
+    "rev",
+    "fr",
+    "sir",
+    "lady",
+    "lord",
+    "dame",
+});
 
 // Words that mark the name after them as a clinician's or a user's, not a patient's.
-constexpr std::array<std::string_view, 16> STAFF_WORDS = {
-    "dr",       "prof",      "professor",    "nurse",  "rn", "en",     "np",       "user",
-    "provider", "clinician", "practitioner", "doctor", "gp", "logged", "operator", "staff",
-};
+constexpr auto STAFF_WORDS = std::to_array<std::string_view>({
+    "dr",           "prof",
+    "professor",    "nurse",
+    "rn",           "en",
+    "np",           "user",
+    "provider",     "clinician",
+    "practitioner", "doctor",
+    "gp",           "logged",
+    "operator",     "staff",
+    "midwife",      "registrar",
+    "locum",        "sr",
+    "physio",       "physiotherapist",
+    "psychologist", "pharmacist",
+    "dietitian",    "podiatrist",
+    "specialist",   "consultant",
+    "surgeon",      "receptionist",
+    "mbbs",         "fracgp",
+    "fracp",        "fracs",
+    "franzcog",     "facem",
+    "phd",          "bsc",
+    "mb",           "bs",
+    "chb",
+});
 
 // Words that say the title shows a second person, or a record of two: no name in it is taken
 // unless a patient label marks one.
@@ -135,6 +167,37 @@ constexpr auto SECOND_PERSON_WORDS = std::to_array<std::string_view>({
     "aka",
     "alias",
     "vs",
+    "grandmother",
+    "grandfather",
+    "grandma",
+    "grandpa",
+    "grandparent",
+    "nan",
+    "nana",
+    "aunt",
+    "uncle",
+    "cousin",
+    "twins",
+    "jr",
+    "jnr",
+    "junior",
+    "snr",
+    "senior",
+    "ii",
+    "iii",
+    "contact",
+    "child",
+    "infant",
+    "relative",
+    "emergency",
+});
+
+// Words of a date that is not a birth, beyond those every capture source knows: a title with
+// one gives no date unless a birth-date label stands before it (lower case).
+constexpr auto TITLE_OTHER_DATE_WORDS = std::to_array<std::string_view>({
+    "collected", "coll",      "received",  "recd",      "rec'd",    "lmp",    "died",  "booked",
+    "arrived",   "reported",  "requested", "taken",     "edd",      "sent",   "dated", "referred",
+    "consult",   "consulted", "ordered",   "performed", "reviewed", "signed",
 });
 
 // Words of an identifier before its number ("MRN 12345", "UR: 678").
@@ -312,7 +375,7 @@ std::vector<Token> tokens_of(const QString& cleaned, qsizetype begin, qsizetype 
         const auto date = std::find_if(dates.begin(), dates.end(),
                                        [&](const TitleDate& d) { return d.start == i; });
         if (date != dates.end() && date->end <= end) {
-            tokens.push_back({Token::Kind::Date, date->text, int(date - dates.begin())});
+            tokens.push_back({Token::Kind::Date, date->text, int(date - dates.begin()), {}});
             i = date->end;
             continue;
         }
@@ -333,7 +396,7 @@ std::vector<Token> tokens_of(const QString& cleaned, qsizetype begin, qsizetype 
                     break;
                 }
             }
-            Token word{Token::Kind::Word, cleaned.sliced(start, i - start)};
+            Token word{Token::Kind::Word, cleaned.sliced(start, i - start), -1, {}};
             word.folded = bare(word).toString().toCaseFolded();
             tokens.push_back(std::move(word));
         } else if (QChar::isDigit(cp)) {
@@ -341,10 +404,10 @@ std::vector<Token> tokens_of(const QString& cleaned, qsizetype begin, qsizetype 
                                is_letter_or_mark(code_point_at(cleaned, i)))) {
                 i += units(code_point_at(cleaned, i));
             }
-            tokens.push_back({Token::Kind::Number, cleaned.sliced(start, i - start)});
+            tokens.push_back({Token::Kind::Number, cleaned.sliced(start, i - start), -1, {}});
         } else {
             i += units(cp);
-            tokens.push_back({Token::Kind::Punct, cleaned.sliced(start, i - start)});
+            tokens.push_back({Token::Kind::Punct, cleaned.sliced(start, i - start), -1, {}});
         }
     }
     return tokens;
@@ -394,17 +457,21 @@ bool all_cased_upper(QStringView word) {
 // A word that can be part of a patient's name: a capital, then letters (any script's, with
 // their marks), apostrophes and hyphens, at least two letters, and not a word that titles use
 // for something else.
-bool name_shaped(const Token& t);
+// Program names that are never part of a name, even joined to one ("Genie-CITIZEN").
+constexpr auto PROGRAM_WORDS = std::to_array<std::string_view>({
+    "genie",
+    "zedmed",
+    "communicare",
+    "medtech",
+    "helix",
+    "chrome",
+    "firefox",
+    "appstream",
+    "citrix",
+});
 
-bool is_name_word(const Token& t) {
-    return name_shaped(t) && !set_of<NON_NAME_WORDS>().contains(t.folded);
-}
-
-// A surname before a comma: a program's words there are a surname all the same ("BEST, Ann").
-bool is_comma_surname(const Token& t) {
-    return name_shaped(t);
-}
-
+// A word shaped like part of a name: a capital, then letters (any script's, with their
+// marks), apostrophes and hyphens, at least two letters, no part a program's name.
 bool name_shaped(const Token& t) {
     if (t.kind != Token::Kind::Word || t.text.contains(QLatin1Char('.'))) {
         return false;
@@ -423,11 +490,77 @@ bool name_shaped(const Token& t) {
     if (letters < 2 || is_word_joiner(code_point_before(word, word.size()))) {
         return false;
     }
-    // Every word a title uses for something else than a name, in one set.
-    static const WordSet not_names =
+    for (const QString& part : t.folded.split(QLatin1Char('-'), Qt::SkipEmptyParts)) {
+        if (set_of<PROGRAM_WORDS>().contains(part)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Words that say what a name is not: a form of address, a clinician, another person, a label,
+// another date. They are never part of a name, wherever they stand.
+bool is_marker_word(const Token& t) {
+    static const WordSet markers =
         folded_set({NAME_NOISE_WORDS, ADDRESS_WORDS, STAFF_WORDS, SECOND_PERSON_WORDS,
-                    OTHER_PERSON_WORDS, SEX_WORDS, ID_WORDS, OTHER_DATE_WORDS});
-    return !not_names.contains(t.folded) && age_unit(word) == AgeUnit::None;
+                    OTHER_PERSON_WORDS, ID_WORDS, OTHER_DATE_WORDS, TITLE_OTHER_DATE_WORDS});
+    return markers.contains(t.folded);
+}
+
+// A word in capitals, also after a "Mc" or "Mac" written as such ("McKENZIE").
+bool caps_word(QStringView word) {
+    if (all_cased_upper(word)) {
+        return true;
+    }
+    for (QLatin1String prefix : {QLatin1String("Mc"), QLatin1String("Mac")}) {
+        if (word.startsWith(prefix) && all_cased_upper(word.sliced(prefix.size()))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool is_name_word(const Token& t) {
+    return name_shaped(t) && !is_marker_word(t) && !set_of<NON_NAME_WORDS>().contains(t.folded) &&
+           !set_of<SEX_WORDS>().contains(t.folded) && age_unit(t.text) == AgeUnit::None;
+}
+
+// Words of the screens that are also surnames: in capitals beside given names, or before a
+// comma, they are the surname ("BEST, Ann", "DAY Olivia", "MAN Wai").
+constexpr auto SURNAMES_ALSO_WORDS = std::to_array<std::string_view>({
+    "best",
+    "day",
+    "page",
+    "man",
+    "mo",
+    "hall",
+    "house",
+    "street",
+    "law",
+    "bird",
+    "park",
+    "ward",
+    "field",
+});
+
+bool is_particle(const Token& t);
+
+// A word in capitals that the screens also use, standing where a surname does.
+bool is_caps_surname_word(const Token& t) {
+    return name_shaped(t) && caps_word(t.text) && !is_marker_word(t) &&
+           (set_of<SURNAMES_ALSO_WORDS>().contains(t.folded) ||
+            set_of<SEX_WORDS>().contains(t.folded) || age_unit(t.text) != AgeUnit::None);
+}
+
+// A surname before a comma: a program's words there are a surname all the same ("BEST, Ann").
+bool is_comma_surname(const Token& t) {
+    if (!name_shaped(t)) {
+        return false;
+    }
+    static const WordSet never =
+        folded_set({ADDRESS_WORDS, STAFF_WORDS, ID_WORDS,
+                    std::to_array<std::string_view>({"dob", "born", "patient"})});
+    return !never.contains(t.folded);
 }
 
 // How a name word is shown: each part of it (parts are cut at hyphens and apostrophes) that
@@ -440,11 +573,27 @@ QString shown(const Token& t) {
     for (qsizetype i = 0; i <= w.size(); ++i) {
         if (i == w.size() || is_word_joiner(w.at(i).unicode())) {
             const QStringView part = QStringView(w).sliced(start, i - start);
-            out += all_cased_upper(part) ? _title_case_name({part.toString()}) : part.toString();
+            if (all_cased_upper(part)) {
+                out += _title_case_name({part.toString()});
+            } else if (caps_word(part)) {
+                // "McKENZIE" gives "McKenzie": the prefix as written, the rest capitalised.
+                const qsizetype prefix = part.startsWith(QLatin1String("Mac")) ? 3 : 2;
+                out += part.first(prefix).toString() +
+                       _title_case_name({part.sliced(prefix).toString()});
+            } else {
+                out += part.toString();
+            }
             if (i < w.size()) {
                 out += w.at(i);
             }
             start = i + 1;
+        }
+    }
+    // A capital I with a dot has no one-letter lower case in Qt's tables; inside a word it
+    // is the dotted i.
+    for (qsizetype i = 1; i < out.size(); ++i) {
+        if (out.at(i) == QChar(0x0130) && out.at(i - 1).isLetter()) {
+            out[i] = QLatin1Char('i');
         }
     }
     return out;
@@ -472,12 +621,65 @@ struct Segment {
     // the date there follows the name directly.
     int date_after_name = -1;
     bool name_at_end = false;     // nothing follows the name in the segment
+    bool has_time = false;        // a time of day stands in it
     bool only_age_or_sex = false; // nothing but ages, sexes and punctuation
     std::vector<Token> tokens;
 };
 
 // Reads an age at tokens[i]: "45 yrs", "45yrs", "(7y 2m)", "Aged 45", "65 years 4 months";
 // returns the tokens it takes, 0 when there is none.
+// Adds `value` in `unit` to the age.
+void add_to_age(StatedAge& age, qint64 value, AgeUnit unit) {
+    switch (unit) {
+    case AgeUnit::Years:
+        age.years = value;
+        age.has_years = true;
+        break;
+    case AgeUnit::Months:
+        age.months = value;
+        age.has_months = true;
+        break;
+    case AgeUnit::Weeks:
+        age.weeks = value;
+        break;
+    case AgeUnit::Days:
+        age.days = value;
+        break;
+    case AgeUnit::None:
+        break;
+    }
+}
+
+// Reads a number run with its units joined to it ("45yrs", "10y5m"); false when the letters
+// are no units.
+bool read_joined_age(const QString& text, StatedAge& age) {
+    qsizetype i = 0;
+    bool any = false;
+    while (i < text.size()) {
+        const qsizetype start = i;
+        while (i < text.size() && text.at(i).isDigit()) {
+            ++i;
+        }
+        const qsizetype digits_end = i;
+        while (i < text.size() && text.at(i).isLetter()) {
+            ++i;
+        }
+        if (digits_end == start || digits_end - start > 3 || i == digits_end) {
+            return false;
+        }
+        const AgeUnit unit = age_unit(QStringView(text).sliced(digits_end, i - digits_end));
+        if (unit == AgeUnit::None) {
+            return false;
+        }
+        add_to_age(age, text.sliced(start, digits_end - start).toLongLong(), unit);
+        any = true;
+    }
+    return any;
+}
+
+// Reads an age at tokens[i]: "45 yrs", "45yrs", "(7y 2m)", "Aged 45", "65 years 4 months",
+// "65 y/o"; returns the tokens it takes, 0 when there is none. A number alone ("(45)") may be
+// an age or anything else: it is taken and marked bare.
 std::size_t read_age(const std::vector<Token>& tokens, std::size_t i, StatedAge& age) {
     std::size_t j = i;
     bool led = false;
@@ -491,58 +693,48 @@ std::size_t read_age(const std::vector<Token>& tokens, std::size_t i, StatedAge&
     bool any = false;
     while (j < tokens.size() && tokens[j].kind == Token::Kind::Number) {
         const QString& text = tokens[j].text;
-        qsizetype digits = 0;
-        while (digits < text.size() && text.at(digits).isDigit()) {
-            ++digits;
+        if (!text.at(text.size() - 1).isDigit()) {
+            if (!read_joined_age(text, age)) {
+                break;
+            }
+            any = true;
+            ++j;
+            continue;
         }
-        if (digits > 3) {
-            break;
+        if (text.size() > 3) {
+            break; // more than three digits is no age
         }
-        const qint64 value = text.first(digits).toLongLong();
-        AgeUnit unit = age_unit(QStringView(text).sliced(digits));
+        const qint64 value = text.toLongLong();
         std::size_t taken = 1;
-        if (digits == text.size()) {
-            unit = AgeUnit::None;
-            if (j + 1 < tokens.size() && tokens[j + 1].kind == Token::Kind::Word) {
-                unit = age_unit(bare(tokens[j + 1]).toString() +
-                                (tokens[j + 1].text.endsWith(QLatin1Char('.')) ? "." : ""));
-                if (unit == AgeUnit::None) {
-                    unit = age_unit(bare(tokens[j + 1]));
-                }
-                taken = unit == AgeUnit::None ? 1 : 2;
-            }
+        AgeUnit unit = AgeUnit::None;
+        if (j + 3 < tokens.size() + 0 && is_word(tokens[j + 1], "y") &&
+            is_punct(tokens[j + 2], u'/') && is_word(tokens[j + 3], "o")) {
+            unit = AgeUnit::Years;
+            taken = 4;
+        } else if (j + 1 < tokens.size() && tokens[j + 1].kind == Token::Kind::Word &&
+                   tokens[j + 1].text != QLatin1String("M") &&
+                   tokens[j + 1].text != QLatin1String("F")) {
+            // "M" and "F" in capitals after a number are a sex ("56 M"), not months.
+            unit = age_unit(tokens[j + 1].text);
             if (unit == AgeUnit::None) {
-                // A bare number may be an age ("(45)") or anything else: it is accounted for,
-                // but says no age and keeps a date after it from following the name directly.
-                if (any || value > OLDEST_BIRTH_YEARS) {
-                    break;
-                }
-                age.bare = !led;
-                unit = AgeUnit::Years;
+                unit = age_unit(bare(tokens[j + 1]));
             }
-        } else if (unit == AgeUnit::None) {
-            break;
+            taken = unit == AgeUnit::None ? 1 : 2;
         }
-        switch (unit) {
-        case AgeUnit::Years:
-            age.years = value;
-            age.has_years = true;
-            break;
-        case AgeUnit::Months:
-            age.months = value;
-            age.has_months = true;
-            break;
-        case AgeUnit::Weeks:
-            age.weeks = value;
-            break;
-        case AgeUnit::Days:
-            age.days = value;
-            break;
-        case AgeUnit::None:
-            break;
+        if (unit == AgeUnit::None) {
+            // A number alone after an age is something else.
+            if (any || value > OLDEST_BIRTH_YEARS) {
+                break;
+            }
+            age.bare = !led;
+            unit = AgeUnit::Years;
         }
+        add_to_age(age, value, unit);
         any = true;
         j += taken;
+        if (age.bare) {
+            break;
+        }
     }
     if (!any) {
         return 0;
@@ -625,13 +817,22 @@ bool read_extras(Segment& seg, std::size_t i) {
     bool only_age_or_sex = true;
     while (i < t.size()) {
         StatedAge age;
-        if (std::size_t n = read_age(t, i, age)) {
+        if (i + 2 < t.size() && t[i].kind == Token::Kind::Number && is_punct(t[i + 1], u':') &&
+            t[i + 2].kind == Token::Kind::Number) {
+            // A time ("10:30"): the dates beside it are a moment, not a birth.
+            seg.has_time = true;
+            direct = false;
+            only_age_or_sex = false;
+            i += 3;
+            if (i < t.size() && (is_word(t[i], "am") || is_word(t[i], "pm"))) {
+                ++i;
+            }
+        } else if (std::size_t n = read_age(t, i, age)) {
             if (age.bare) {
                 direct = false;
                 only_age_or_sex = false;
-            } else {
-                seg.ages.push_back(age);
             }
+            seg.ages.push_back(age);
             i += n;
         } else if (std::size_t n = read_sex(t, i)) {
             i += n;
@@ -666,13 +867,8 @@ bool read_extras(Segment& seg, std::size_t i) {
 // name when the order cannot be told (every word in capitals, capitals in the middle).
 std::optional<QString> name_of_words(const std::vector<Token>& words) {
     std::vector<bool> caps;
-    int names = 0;
     for (const Token& w : words) {
-        caps.push_back(all_cased_upper(w.text));
-        names += is_particle(w) ? 0 : 1;
-    }
-    if (names < 2 || names > 5 || is_particle(words.back())) {
-        return std::nullopt;
+        caps.push_back(caps_word(w.text));
     }
     // Where the capitals run from the start (particles in capitals with them) or to the end.
     std::size_t lead = 0;
@@ -683,25 +879,29 @@ std::optional<QString> name_of_words(const std::vector<Token>& words) {
     while (tail > 0 && caps[tail - 1]) {
         --tail;
     }
-    const bool none_caps = lead == 0 && tail == words.size();
-    if (none_caps) {
+    // A particle is a name word of its own where it ends the name or the surname in capitals
+    // ("Mei Lo", "Hoa LE", "DO Thanh").
+    int names = 0;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const bool ends = i + 1 == words.size() || (lead > 0 && i + 1 == lead);
+        names += !is_particle(words[i]) || ends ? 1 : 0;
+    }
+    if (names < 2 || names > 5) {
+        return std::nullopt;
+    }
+    if (lead == 0 && tail == words.size()) {
         return joined(words);
     }
     if (lead == words.size()) {
         return std::nullopt;
     }
-    if (tail == lead && lead > 0 && tail < words.size()) {
-        // Cannot happen: both a run at the start and one at the end that meet.
-        return std::nullopt;
-    }
-    const bool caps_rest_after_lead =
+    const bool no_caps_after_lead =
         std::none_of(caps.begin() + std::ptrdiff_t(lead), caps.end(), [](bool c) { return c; });
-    if (lead > 0 && caps_rest_after_lead) {
+    if (lead > 0 && no_caps_after_lead) {
         // Surname first in capitals: given names, then the surname.
         const std::vector<Token> surname(words.begin(), words.begin() + std::ptrdiff_t(lead));
         const std::vector<Token> given(words.begin() + std::ptrdiff_t(lead), words.end());
-        if (std::all_of(surname.begin(), surname.end(), is_particle) ||
-            std::all_of(given.begin(), given.end(), is_particle)) {
+        if (std::all_of(given.begin(), given.end(), is_particle)) {
             return std::nullopt;
         }
         return joined(given) + QLatin1Char(' ') + joined(surname);
@@ -714,13 +914,53 @@ std::optional<QString> name_of_words(const std::vector<Token>& words) {
     return std::nullopt;
 }
 
+// Whether the segment names a screen that lists many patients ("Appointment Book", "Inbox"):
+// nothing but screen words, one of them a list's.
+bool is_list_screen(const Segment& seg) {
+    bool list = false;
+    for (const Token& t : seg.tokens) {
+        if (t.kind != Token::Kind::Word) {
+            continue;
+        }
+        if (!set_of<NON_NAME_WORDS>().contains(t.folded) &&
+            !set_of<NAME_NOISE_WORDS>().contains(t.folded)) {
+            return false;
+        }
+        list = list || set_of<LIST_SCREEN_WORDS>().contains(t.folded);
+    }
+    return list;
+}
+
+// Whether the word names a second person ("Mother", "Mother's", "Mother-in-law", "NOK").
+bool names_second_person(const Token& t) {
+    if (t.kind != Token::Kind::Word) {
+        return false;
+    }
+    if (set_of<SECOND_PERSON_WORDS>().contains(t.folded) ||
+        set_of<OTHER_PERSON_WORDS>().contains(t.folded)) {
+        return true;
+    }
+    for (const QString& part : t.folded.split(QLatin1Char('-'), Qt::SkipEmptyParts)) {
+        if (set_of<SECOND_PERSON_WORDS>().contains(part) ||
+            set_of<OTHER_PERSON_WORDS>().contains(part)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 Segment read_segment(std::vector<Token> tokens) {
     Segment seg;
     seg.tokens = std::move(tokens);
     const std::vector<Token>& t = seg.tokens;
-    for (const Token& token : t) {
-        if (is_word_in<SECOND_PERSON_WORDS>(token) || is_punct(token, u'&') ||
-            is_punct(token, u'+') || is_punct(token, u'/')) {
+    for (std::size_t k = 0; k < t.size(); ++k) {
+        const Token& token = t[k];
+        const bool before_comma = k + 1 < t.size() && is_punct(t[k + 1], u',');
+        const bool in_y_o = is_punct(token, u'/') && k > 0 && is_word(t[k - 1], "y") &&
+                            k + 1 < t.size() && is_word(t[k + 1], "o");
+        // A word before a comma is a surname ("SON, Min-ji", "HOLDER, Kate").
+        if ((names_second_person(token) && !before_comma) || is_punct(token, u'&') ||
+            is_punct(token, u'+') || (is_punct(token, u'/') && !in_y_o)) {
             seg.second_person = true;
         }
         if (is_word_in<STAFF_WORDS>(token)) {
@@ -733,6 +973,10 @@ Segment read_segment(std::vector<Token> tokens) {
         (is_punct(t[i + 1], u':') || is_punct(t[i + 1], u'-'))) {
         seg.role = Segment::Role::Patient;
         i += 2;
+    } else if (i + 2 < t.size() && is_word(t[i], "patient") && is_word(t[i + 1], "name") &&
+               is_punct(t[i + 2], u':')) {
+        seg.role = Segment::Role::Patient;
+        i += 3;
     } else if (i < t.size() && is_word(t[i], "logged")) {
         seg.role = Segment::Role::Staff;
         ++i;
@@ -778,16 +1022,24 @@ Segment read_segment(std::vector<Token> tokens) {
     const std::size_t name_at = i;
     std::vector<Token> run;
     while (i < t.size() &&
-           (is_name_word(t[i]) || is_particle(t[i]) ||
+           (is_name_word(t[i]) || is_particle(t[i]) || is_caps_surname_word(t[i]) ||
+            (!run.empty() && is_name_word(run.front()) && name_shaped(t[i]) &&
+             set_of<SURNAMES_ALSO_WORDS>().contains(t[i].folded) &&
+             (i + 1 == t.size() || t[i + 1].kind != Token::Kind::Word)) ||
             (is_comma_surname(t[i]) && i + 1 < t.size() && is_punct(t[i + 1], u',')))) {
         run.push_back(t[i]);
         ++i;
     }
     if (!run.empty() && i < t.size() && is_punct(t[i], u',')) {
         // Surname, comma, given names: the surname is one name word, with particles before it.
+        // Or two or three words in capitals ("GARCÍA LÓPEZ", "TE WHATA").
         const bool surname_whole =
-            is_comma_surname(run.back()) &&
-            std::all_of(run.begin(), run.end() - 1, [](const Token& w) { return is_particle(w); });
+            (is_comma_surname(run.back()) &&
+             std::all_of(run.begin(), run.end() - 1,
+                         [](const Token& w) { return is_particle(w); })) ||
+            (run.size() <= 3 && std::all_of(run.begin(), run.end(), [](const Token& w) {
+                 return is_comma_surname(w) && caps_word(w.text);
+             }));
         ++i;
         while (i < t.size() && is_word_in<ADDRESS_WORDS>(t[i])) {
             ++i;
@@ -1060,7 +1312,11 @@ QString strip_chrome(const QString& title, bool* patient_label) {
     }
 
     const QRegularExpressionMatch tag = TRAILING_TAG_PATTERN.match(text);
-    if (tag.hasMatch()) {
+    // A program that shows its record in brackets ("MedicalDirector Clinical - [CITIZEN,
+    // Joan]") keeps it: only the parser asks, through `patient_label`.
+    const bool record_in_tag =
+        patient_label != nullptr && tag.hasMatch() && tag.captured(0).contains(QLatin1Char(','));
+    if (tag.hasMatch() && !record_in_tag) {
         text.remove(tag.capturedStart(0), tag.capturedLength(0));
         lower.remove(tag.capturedStart(0), tag.capturedLength(0));
     }
@@ -1104,9 +1360,13 @@ PatientPair parse_window_title(const std::optional<QString>& title, const QDate&
     }
     const QString read = bounded(*title);
     bool patient_label = false;
-    const QString cleaned =
-        strip_chrome(folded_white(without_lone_surrogates(read)), &patient_label);
+    QString plain = without_lone_surrogates(read);
+    // Direction marks and other invisible format characters stand for nothing.
+    plain.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+    const QString cleaned = strip_chrome(folded_white(plain), &patient_label);
     const std::vector<TitleDate> dates = dates_of(cleaned);
+    // Every word of the title as it came, before the program's words were cut.
+    const std::vector<Token> all_words = tokens_of(plain, 0, plain.size(), {});
 
     std::vector<std::pair<qsizetype, qsizetype>> bounds = segment_bounds(cleaned, dates);
 
@@ -1150,9 +1410,12 @@ PatientPair parse_window_title(const std::optional<QString>& title, const QDate&
     }
     if (!labelled.empty()) {
         // The label marks the patient even where a clinician's title stands before the name
-        // ("Patient: Dr David Lee").
+        // ("Patient: Dr David Lee"), but not where another name stands unmarked beside it.
+        const bool unmarked_other = std::any_of(named.begin(), named.end(), [&](std::size_t i) {
+            return segments[i].role == Segment::Role::None;
+        });
         if (labelled.size() == 1 && segments[labelled[0]].name &&
-            !segments[labelled[0]].second_person) {
+            !segments[labelled[0]].second_person && !unmarked_other) {
             patient = labelled[0];
         }
     } else if (!others && !named.empty()) {
@@ -1168,6 +1431,12 @@ PatientPair parse_window_title(const std::optional<QString>& title, const QDate&
         return date.numeric ? read_birth_date(date.text, today)
                             : read_labelled_birth_date(date.text, today);
     };
+    // A screen that lists many patients before the name ("Inbox - Kate Example") shows a list,
+    // not a record.
+    if (patient && std::any_of(segments.begin(), segments.begin() + std::ptrdiff_t(*patient),
+                               is_list_screen)) {
+        return {};
+    }
     PatientPair result;
     if (!patient) {
         // A title that names nobody may still label a date of birth; it is nobody's until a
@@ -1225,6 +1494,29 @@ PatientPair parse_window_title(const std::optional<QString>& title, const QDate&
     std::vector<int> with_label;
     std::copy_if(own_dates.begin(), own_dates.end(), std::back_inserter(with_label),
                  [&](int d) { return dates[std::size_t(d)].labelled; });
+    // A birth-date label in a segment that is not accounted for may be anybody's; beside a
+    // patient label, another person named anywhere else may own any date outside the
+    // patient's own segment.
+    const bool doubtful_label =
+        std::any_of(segments.begin(), segments.end(), [&](const Segment& s) {
+            return !s.accounted && std::any_of(s.dates.begin(), s.dates.end(), [&](int d) {
+                return dates[std::size_t(d)].labelled;
+            });
+        });
+    const bool other_person_beside_label =
+        !labelled.empty() && std::any_of(segments.begin(), segments.end(), [&](const Segment& s) {
+            return &s != &segments[*patient] && s.second_person;
+        });
+    if (doubtful_label || other_person_beside_label) {
+        return result;
+    }
+    // Another date's words anywhere in the title, a tag cut from its end included, or a time
+    // beside the date: an unlabelled date is not a birth.
+    const bool other_date_words =
+        std::any_of(all_words.begin(), all_words.end(), [](const Token& t) {
+            return set_of<OTHER_DATE_WORDS>().contains(t.folded) ||
+                   set_of<TITLE_OTHER_DATE_WORDS>().contains(t.folded);
+        });
     if (!with_label.empty()) {
         for (int d : with_label) {
             const std::optional<QDate> day = read_date(d);
@@ -1234,7 +1526,9 @@ PatientPair parse_window_title(const std::optional<QString>& title, const QDate&
             born = day;
             chosen = chosen ? chosen : d;
         }
-    } else if (dates.size() == 1) {
+    } else if (dates.size() == 1 && !other_date_words &&
+               std::none_of(segments.begin(), segments.end(),
+                            [](const Segment& s) { return s.has_time; })) {
         // Directly after the name: in its segment with only ages, sexes and punctuation
         // between, or at the start of a later segment with only such segments between.
         const Segment& seg = segments[*patient];

@@ -280,8 +280,13 @@ void App::_restart_f12() {
 }
 
 void App::_on_f12(const QString& title, platform::WindowHandle hwnd) {
-    if (f12_pending_.exchange(true)) {
-        return; // the same key still held, or pressed again before its capture ran
+    {
+        std::lock_guard lock(f12_pending_mutex_);
+        if (!f12_pending_.empty() && f12_pending_.back().hwnd == hwnd &&
+            f12_pending_.back().title == title) {
+            return; // the same key still held over the same window, before its capture ran
+        }
+        f12_pending_.push_back({hwnd, title});
     }
     // Read with the title and window of this press, so that a capture that waits behind a
     // print cannot pair them with a record opened since.
@@ -299,9 +304,9 @@ void App::_on_f12(const QString& title, platform::WindowHandle hwnd) {
 void App::_handle_f12_title(const QString& title, platform::WindowHandle hwnd,
                             const std::optional<capture::BpCurrentPatient>& registry_at_press) {
     struct PressDone {
-        std::atomic<bool>& pending;
-        ~PressDone() { pending = false; }
-    } done{f12_pending_};
+        App& app;
+        ~PressDone() { app._press_done(); }
+    } done{*this};
     std::erase_if(popups_, [](const QuickDOBPopup& p) { return !p.is_open(); });
     try {
         if (_is_own_window(hwnd)) {
@@ -330,6 +335,13 @@ void App::_handle_f12_title(const QString& title, platform::WindowHandle hwnd,
     } catch (...) {
         // This capture ends here; the program and the listener go on.
         diag::line(QStringLiteral("[F12] capture failed: ") + current_error_text());
+    }
+}
+
+void App::_press_done() {
+    std::lock_guard lock(f12_pending_mutex_);
+    if (!f12_pending_.empty()) {
+        f12_pending_.pop_front();
     }
 }
 
@@ -369,6 +381,10 @@ void App::_on_close() {
     }
     // Presses queued before the stop open nothing once the program is closing.
     QCoreApplication::removePostedEvents(f12_receiver_.get());
+    {
+        std::lock_guard lock(f12_pending_mutex_);
+        f12_pending_.clear();
+    }
     audit.retry();
     audit.keep_waiting_rows();
     for (QWidget* child : root->findChildren<QWidget*>()) {

@@ -12,8 +12,10 @@
 #include <QString>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -113,9 +115,10 @@ public:
     // Stops the listener in f12 and starts one for the hotkey setting now.
     void _restart_f12();
     // The listener's callback, on the listener thread: reads Best Practice's open record for
-    // this press and queues the capture to the GUI thread, returning at once. A press that
-    // comes while an earlier one is still queued or being captured (a held key) is merged
-    // into it. Touches no widget and nothing App changes but the atomic pending flag.
+    // this press and queues the capture to the GUI thread, returning at once. A press over the
+    // same window with the same title as the last press still queued or being captured (a
+    // held key) is merged into it; a press over another window is captured after it. Touches
+    // no widget and nothing App changes but the pending presses, under their lock.
     void _on_f12(const QString& title, platform::WindowHandle hwnd = 0);
     // One capture, on the GUI thread: the capture chain, then the popup with what it found;
     // popups of earlier captures still open are marked older. A press over one of Tagwright's
@@ -156,8 +159,16 @@ private:
     // changed, so the listener thread may read it. Destroyed with App, which drops presses
     // still queued.
     std::unique_ptr<QObject> f12_receiver_;
-    // A press is queued or being captured; later presses until it is done are merged into it.
-    std::atomic<bool> f12_pending_{false};
+    // The presses queued or being captured, oldest first, each as its window and title; a
+    // press like the newest of them is merged into it. Shared with the listener thread.
+    struct PendingPress {
+        platform::WindowHandle hwnd = 0;
+        QString title;
+    };
+    std::mutex f12_pending_mutex_;
+    std::deque<PendingPress> f12_pending_;
+    // Drops the oldest pending press once its capture is done.
+    void _press_done();
     // The quick-label popups opened by captures, oldest first (closed ones are dropped).
     std::vector<QuickDOBPopup> popups_;
     // Retries the waiting audit rows while there are any.

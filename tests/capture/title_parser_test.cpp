@@ -179,10 +179,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A two-digit year is the latest year that is not in the future; kept as written.
         TitleCase{u"SAMPLE, Olivia 1/1/27", "Olivia Sample", "1/1/27"},
         TitleCase{u"SAMPLE, Olivia 15.12.26", "Olivia Sample", "15.12.26"},
-        // A date before the name without a birth-date label is not the patient's.
+        // A date before the name without a birth-date label is not the patient's; a screen that
+        // lists patients before the name gives nobody.
         TitleCase{u"Genie 10.2.12 - TESTER, Noah", "Noah Tester", nullptr},
-        TitleCase{u"Inbox 15/12/2026 - SAMPLE, Olivia", "Olivia Sample", nullptr},
-        TitleCase{u"Appointments 01/12/2026 | Noah Tester", "Noah Tester", nullptr},
+        TitleCase{u"Inbox 15/12/2026 - SAMPLE, Olivia", nullptr, nullptr},
+        TitleCase{u"Appointments 01/12/2026 | Noah Tester", nullptr, nullptr},
         TitleCase{u"DOB 12/03/1980 - SAMPLE, Olivia", "Olivia Sample", "12/03/1980"},
         // A second person's date, or another date's words, in the title: nothing.
         TitleCase{u"SAMPLE, Olivia Mother's DOB 12/03/1960", nullptr, nullptr},
