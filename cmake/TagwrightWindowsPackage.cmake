@@ -26,7 +26,10 @@ set(CPACK_NSIS_MUI_UNIICON ${TW_ICON_FILE})
 list(PREPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/nsis)
 
 # The MSI: wixl runs in build-win64/msi, beside the icon.
-set(TW_MSI_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0)
+# Windows Installer compares three parts: the third is the build's patch number, so that two
+# builds of one version upgrade each other (CI passes its build number).
+set(TW_PATCH_NUMBER 0 CACHE STRING "The third part of the MSI's version")
+set(TW_MSI_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${TW_PATCH_NUMBER})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/msi/Tagwright.wxs.in ${CMAKE_BINARY_DIR}/msi/Tagwright.wxs
     @ONLY)
 configure_file(${TW_ICON_FILE} ${CMAKE_BINARY_DIR}/msi/tagwright.ico COPYONLY)

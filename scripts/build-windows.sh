@@ -3,7 +3,8 @@
 # in the shared toolchains folder, and deploys it into build-win64/Tagwright: the program, the
 # Qt DLLs it uses, the Windows platform plugin and the Windows style plugin (the native look of
 # drop-downs and buttons), the MinGW runtime, Tesseract's DLLs and tessdata/eng.traineddata. The archives are unpacked once into build-win64/.
-# Without the toolchains folder the Windows program build is skipped (exit status 0).
+# Without the toolchains folder it fails, saying where it looked, unless TAGWRIGHT_SKIP_WINDOWS=1
+# (scripts/windows-toolchains.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 REPO="$PWD"
@@ -11,12 +12,8 @@ BUILD="$REPO/build-win64"
 DEPLOY="$BUILD/Tagwright"
 
 . scripts/windows-toolchains.sh
+tw_require_toolchains build-windows
 TOOLCHAINS="$TW_TOOLCHAINS"
-if [ -z "$TOOLCHAINS" ]; then
-  echo "build-windows: no shared toolchains folder (../shared/toolchains with Qt for MinGW-w64);" \
-       "the Windows program build is skipped."
-  exit 0
-fi
 
 mkdir -p "$BUILD"
 [ -d "$BUILD/qt6-mingw" ] || tar -xJf "$TOOLCHAINS/qt6.4.2-mingw-w64-x86_64.tar.xz" -C "$BUILD"

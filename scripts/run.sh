@@ -7,13 +7,27 @@
 #
 #   run.sh --port PORT   prints on PORT instead (a simulator started by hand, such as
 #                        /dev/pts/3, or a printer's device): no simulator is started
+#   run.sh --stop        closes the Tagwright a run command started (from another terminal;
+#                        Ctrl+C in the run's own terminal does the same)
+#
+# Without a display it runs Tagwright on a virtual one (scripts/run-headless.sh), and prints
+# that display and its authority file, then a ready line once the main window is up.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+APP_FOLDER=build/src
+# The virtual display of a headless run, for --stop and for other programs.
+RUN_STATE=build/run-display.env
 given_port=""
 case "${1:-}" in
   --port) given_port="${2:?run.sh --port needs a port, such as /dev/pts/3}" ;;
+  --stop)
+    # The program finds its running copy by a lock per display: the run's display, if it has one.
+    if [ -f "$RUN_STATE" ]; then
+      set -a; . "$RUN_STATE"; set +a
+    fi
+    exec "$APP_FOLDER/tagwright" --quit ;;
   "") ;;
-  *) echo "usage: $0 [--port PORT]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--port PORT | --stop]" >&2; exit 2 ;;
 esac
 ./scripts/install-deps.sh run
 first_build=0
@@ -27,7 +41,6 @@ else
   echo "Build took ${took} s."
 fi
 
-APP_FOLDER=build/src
 SIM=build/tools/printer-sim/tagwright-printer-sim
 SET_PORT=build/tools/set-port/tagwright-set-port
 sim_pid=""
@@ -42,7 +55,8 @@ elif compgen -G "/dev/ttyUSB*" >/dev/null || compgen -G "/dev/ttyACM*" >/dev/nul
     "$SET_PORT" "$APP_FOLDER" Auto --if-prefix /dev/pts/
 else
     mkdir -p build/printed-labels
-    "$SIM" --quiet --out build/printed-labels > build/printer-sim.log 2>&1 &
+    # A session of its own: Ctrl+C closes Tagwright first, and the simulator after it.
+    setsid "$SIM" --quiet --out build/printed-labels > build/printer-sim.log 2>&1 &
     sim_pid=$!
     port=""
     for _ in $(seq 50); do
@@ -57,9 +71,13 @@ else
 fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "No display found: starting Tagwright on a virtual display (Xvfb)." >&2
+    echo "No display found: starting Tagwright on a virtual display (Xvfb)."
     # Qt's X11 plugin, where the Ctrl+F12 hotkey works.
-    QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" "$APP_FOLDER/tagwright"
+    QT_QPA_PLATFORM=xcb ./scripts/run-headless.sh "$RUN_STATE" \
+        "Tagwright v$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/CMakeCache.txt) - Pathology Label Printer" \
+        "$APP_FOLDER/tagwright"
 else
+    # Ctrl+C closes Tagwright as its window's close button does.
+    trap '' INT
     "$APP_FOLDER/tagwright"
 fi

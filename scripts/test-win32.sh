@@ -3,16 +3,18 @@
 # under Wine, with a virtual X display (the window and hotkey tests need one).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# Tesseract's MinGW build, when the shared toolchains are there: its test reads a screen with it.
-TESS_ARCHIVE=../shared/toolchains/tesseract5.3.0-mingw-w64-x86_64.tar.xz
+. scripts/windows-toolchains.sh
+tw_require_toolchains test-win32
+# Tesseract's MinGW build, when the toolchains have it: its test reads a screen with it.
+TESS_ARCHIVE="$TW_TOOLCHAINS/tesseract5.3.0-mingw-w64-x86_64.tar.xz"
 TOOLCHAIN_OPTIONS=()
 if [ -f "$TESS_ARCHIVE" ]; then
   mkdir -p build-win32
   [ -d build-win32/tess-mingw ] || tar -xJf "$TESS_ARCHIVE" -C build-win32
   TOOLCHAIN_OPTIONS=(-DTW_TESSERACT_MINGW_DIR="$PWD/build-win32/tess-mingw")
 fi
-# Qt Core's MinGW build, when the shared toolchains are there: the hotkey listener's test uses it.
-QT_ARCHIVE=../shared/toolchains/qt6.4.2-mingw-w64-x86_64.tar.xz
+# Qt Core's MinGW build: the hotkey listener's test uses it.
+QT_ARCHIVE="$TW_TOOLCHAINS/$TW_QT_ARCHIVE"
 if [ -f "$QT_ARCHIVE" ]; then
   mkdir -p build-win32
   [ -d build-win32/qt6-mingw ] || tar -xJf "$QT_ARCHIVE" -C build-win32

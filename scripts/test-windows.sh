@@ -15,19 +15,16 @@
 #    name and date of birth, the capture falls back to OCR; Windows OCR is missing under Wine
 #    and Tesseract reads the window; Esc closes the popup without a print;
 # 4. without Tesseract's DLLs the program still starts and closes.
-# Skipped, with a message, where the shared toolchains folder is missing.
+# Without the toolchains it fails, unless TAGWRIGHT_SKIP_WINDOWS=1 (scripts/windows-toolchains.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/windows-toolchains.sh
-if [ -z "$TW_TOOLCHAINS" ]; then
-  echo "test-windows: no shared toolchains folder; the Wine tests of the Windows program are skipped."
-  exit 0
-fi
+tw_require_toolchains test-windows
 ./scripts/build-windows.sh
 if [ ! -f build-win64/tw-wine-driver.exe ]; then
-  echo "test-windows: no Tesseract for MinGW-w64, so no driver to read the program's windows;" \
-       "the Wine tests of the Windows program are skipped."
-  exit 0
+  echo "test-windows: no Tesseract for MinGW-w64 in $TW_TOOLCHAINS, so no driver to read the" \
+       "program's windows: the Wine tests of the Windows program cannot run." >&2
+  exit 1
 fi
 # The printer simulator and the label comparison are native programs.
 if [ ! -x build/tools/printer-sim/tagwright-printer-sim ] ||

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 namespace tw::platform {
@@ -19,5 +21,25 @@ public:
 // window manager.
 std::unique_ptr<InstanceClaim> claim_single_instance(const QString& program,
                                                      const QString& window_title);
+
+// What came of asking a running copy to close.
+enum class QuitOutcome {
+    NOT_RUNNING,   // no copy held the claim
+    CLOSED,        // the copy released its claim within the wait
+    STILL_RUNNING, // the copy still held its claim when the wait was over
+};
+
+// Asks the copy of `program` that holds the claim in this user session to close as if its
+// user had closed it, and waits up to `wait` for it to release the claim. Windows: a message
+// registered for `program` posted to the main window titled exactly `window_title`, and after
+// two seconds without an answer the window's own close message as well. Elsewhere: SIGTERM to
+// the process that holds the lock file.
+QuitOutcome quit_running_copy(const QString& program, const QString& window_title,
+                              std::chrono::milliseconds wait);
+
+// Calls `request` on the event loop's thread when another process asks this one to end: the
+// message quit_running_copy posts (Windows), or SIGINT, SIGTERM and SIGHUP (elsewhere; Ctrl+C
+// in a terminal). Needs a QCoreApplication; call once.
+void on_end_request(const QString& program, std::function<void()> request);
 
 } // namespace tw::platform

@@ -27,4 +27,21 @@ private:
 // the front; false when there is no such window.
 bool bring_window_to_front(const std::wstring& title);
 
+// True while a process of this session has the named mutex `name` (made by Win32SessionMutex).
+bool session_mutex_held(const std::wstring& name);
+
+// The window message, registered for `name`, that asks the program holding that name to end.
+unsigned end_request_message(const std::wstring& name);
+
+// Posts `message` (with `wparam` 0 and `lparam` 0) to the top-level window titled exactly
+// `title`; false when there is no such window or the post failed.
+bool post_to_window(const std::wstring& title, unsigned message);
+
+// Posts WM_CLOSE, what the window's close button sends, to the top-level window titled exactly
+// `title`; false when there is no such window or the post failed.
+bool post_close_to_window(const std::wstring& title);
+
+// The message number of the MSG that `native_message` points at.
+unsigned message_of(const void* native_message);
+
 } // namespace tw::platform

@@ -47,5 +47,36 @@ TEST(BringWindowToFront, RestoresAndActivatesTheWindowWithThatTitleOnly) {
     DestroyWindow(running);
 }
 
+TEST(SessionMutexHeld, TrueExactlyWhileAHolderHasTheName) {
+    const std::wstring name = unique_name(L"Held");
+    EXPECT_FALSE(session_mutex_held(name));
+    auto running = std::make_unique<Win32SessionMutex>(name);
+    EXPECT_TRUE(session_mutex_held(name));
+    EXPECT_FALSE(session_mutex_held(unique_name(L"NotHeld")));
+    running.reset();
+    EXPECT_FALSE(session_mutex_held(name)) << "the program ended";
+}
+
+// The end request reaches the window with that title, as its own message and never as
+// another program's.
+TEST(EndRequest, PostedToTheWindowWithThatTitleAsTheProgramsOwnMessage) {
+    const std::wstring title = L"Tagwright v19.3 - Pathology Label Printer";
+    HWND running = fakes::make_top_level(title);
+    ASSERT_NE(running, nullptr) << "no X display? run under xvfb-run";
+    const unsigned request = end_request_message(unique_name(L"Program"));
+    ASSERT_NE(request, 0u);
+    EXPECT_NE(request, end_request_message(unique_name(L"OtherProgram")));
+    EXPECT_EQ(request, end_request_message(unique_name(L"Program")))
+        << "the same name, the same message";
+
+    EXPECT_FALSE(post_to_window(L"Tagwright v19.3", request));
+    ASSERT_TRUE(post_to_window(title, request));
+    MSG message = {};
+    EXPECT_TRUE(fakes::pump_until(
+        [&] { return PeekMessageW(&message, running, request, request, PM_REMOVE) != 0; }, 3s));
+    EXPECT_EQ(message_of(&message), request);
+    DestroyWindow(running);
+}
+
 } // namespace
 } // namespace tw::platform
