@@ -30,6 +30,11 @@ namespace {
 // that held the log locked lets it go.
 constexpr int AUDIT_RETRY_MS = 2000;
 
+// How long Printed stays before Ready.
+constexpr int READY_AFTER_MS = 3000;
+// How often the printer-state line is redrawn (its date appears from midnight on).
+constexpr int PRINTER_STATE_REDRAW_MS = 60 * 1000;
+
 const QString START_DETAIL =
     QStringLiteral("Press Ctrl+F12 in your clinical software, or fill in the form below.");
 
@@ -38,6 +43,39 @@ const QString START_DETAIL =
 App::App(QWidget* root_window, platform::Platform platform)
     : root(root_window), settings(load_settings()), audit(*platform.clock),
       platform_(std::move(platform)), f12_receiver_(std::make_unique<QObject>()) {
+    print_ = new PrintController(settings, platform_, root);
+    QObject::connect(print_, &PrintController::copy_starting, root, [this](int copy, int copies) {
+        if (copies > 1) {
+            _set_status(QStringLiteral("Printing %1 of %2...").arg(copy).arg(copies),
+                        detail_label->text(), style::PRINTING_FG, style::PRINTING_BG);
+        }
+    });
+    // Each label is its own audit row and count, written as soon as it has printed.
+    QObject::connect(print_, &PrintController::label_printed, root,
+                     [this](const PrintRequest& r, int) {
+                         _audit(r.name, r.dob, r.source, true);
+                         ++print_count;
+                         count_label->setText(QStringLiteral("Today: %1").arg(print_count));
+                     });
+    QObject::connect(print_, &PrintController::heartbeat_read, root,
+                     [this](const thermlink::HeartbeatRecord& beat) {
+                         printer_state_from_job_ = true;
+                         _show_printer_state(beat);
+                     });
+    QObject::connect(
+        print_, &PrintController::finished, root,
+        [this](const PrintRequest& r, const PrintOutcome& o) { _print_finished(r, o); });
+    QObject::connect(print_, &PrintController::idle, root, [this] { _print_idle(); });
+    ready_timer_ = new QTimer(root);
+    ready_timer_->setSingleShot(true);
+    ready_timer_->setInterval(READY_AFTER_MS);
+    QObject::connect(ready_timer_, &QTimer::timeout, root, [this] {
+        _set_status(QStringLiteral("Ready"), _ready_detail(), style::READY_FG, style::READY_BG);
+    });
+    printer_state_timer_ = new QTimer(root);
+    printer_state_timer_->setInterval(PRINTER_STATE_REDRAW_MS);
+    QObject::connect(printer_state_timer_, &QTimer::timeout, root,
+                     [this] { _refresh_printer_state(); });
     _build_ui();
     audit_retry_timer_ = new QTimer(root);
     audit_retry_timer_->setInterval(AUDIT_RETRY_MS);
@@ -53,6 +91,9 @@ App::~App() {
     if (f12) {
         f12->stop();
     }
+    // The labels of a job still running are recorded before the rows are kept.
+    print_->cancel();
+    print_->wait();
     audit.retry();
     audit.keep_waiting_rows();
 }
@@ -66,6 +107,7 @@ void App::_build_ui() {
                                                             [this] { _open_settings(); },
                                                             [this] { _open_audit(); },
                                                             [this] { _show_help(); },
+                                                            [this] { cancel_print(); },
                                                         });
     count_label = w.count_label;
     status_frame = w.status_frame;
@@ -75,6 +117,9 @@ void App::_build_ui() {
     dob_var = w.dob_var;
     notes_var = w.notes_var;
     copies_var = w.copies_var;
+    cancel_button = w.cancel_button;
+    print_button_ = w.print_button;
+    test_print_button_ = w.test_print_button;
     capability_label = w.capability_label;
     printer_label = w.printer_label;
     label_preview = new LabelPreview(_preview_renderer(), w.preview_area);
@@ -159,6 +204,10 @@ void App::_show_capabilities() {
 
 void App::_set_status(const QString& text, const QString& detail, const QString& color,
                       const QString& bg) {
+    // The banner has one owner: a Ready still to come from an earlier success never covers
+    // what is shown now.
+    ready_timer_->stop();
+    _refresh_printer_state();
     status_label->setText(text);
     status_label->setStyleSheet(QStringLiteral("color: %1; background: %2;").arg(color, bg));
     status_frame->setStyleSheet(QStringLiteral("QFrame { background: %1; }").arg(bg));
@@ -203,8 +252,11 @@ QuickDOBPopup App::_open_quick_popup(const QString& name, const QString& title) 
         },
         platform_.dialogs);
     popup.set_print_checks({
-        [this] { return _printing; },
+        [this] { return printing(); },
         [this, win = popup.win](const QString& dob) { return _confirm_dob(win, dob); },
+        [this](std::function<bool()> print_when_free) {
+            waiting_prints_.push_back(std::move(print_when_free));
+        },
     });
     popup.show_preview(_preview_renderer());
     return popup;
@@ -357,7 +409,18 @@ void App::_bring_forward() {
     name_var->setFocus();
 }
 
-void App::_on_close() {
+bool App::_on_close() {
+    if (print_->busy()) {
+        if (!platform_.dialogs->question(
+                root, QStringLiteral("Quit Tagwright"),
+                QStringLiteral("A label is printing. Stop after this label and quit?"))) {
+            return false;
+        }
+        print_->cancel();
+        // Its labels and the cancel are recorded before the rows are kept.
+        print_->wait();
+    }
+    waiting_prints_.clear();
     if (f12) {
         f12->stop();
     }
@@ -370,6 +433,7 @@ void App::_on_close() {
             child->close();
         }
     }
+    return true;
 }
 
 void App::_audit(const QString& name, const QString& dob, const QString& source, bool success,
