@@ -30,8 +30,6 @@ namespace {
 // that held the log locked lets it go.
 constexpr int AUDIT_RETRY_MS = 2000;
 
-// How long Printed stays before Ready.
-constexpr int READY_AFTER_MS = 3000;
 // How often the printer-state line is redrawn (its date appears from midnight on).
 constexpr int PRINTER_STATE_REDRAW_MS = 60 * 1000;
 
@@ -66,6 +64,25 @@ App::App(QWidget* root_window, platform::Platform platform)
         print_, &PrintController::finished, root,
         [this](const PrintRequest& r, const PrintOutcome& o) { _print_finished(r, o); });
     QObject::connect(print_, &PrintController::idle, root, [this] { _print_idle(); });
+    capture_ = new CaptureController(platform_, root);
+    QObject::connect(capture_, &CaptureController::slow, root, [this] {
+        const Banner before = banner_;
+        const int ready_left = ready_timer_->isActive() ? ready_timer_->remainingTime() : -1;
+        _set_status(QStringLiteral("Reading the window..."), QString(), style::READY_FG,
+                    style::READY_BG);
+        // Kept after the banner changed: any later state drops it.
+        before_reading_ = before;
+        ready_left_ms_ = ready_left;
+    });
+    QObject::connect(capture_, &CaptureController::captured, root,
+                     [this](const capture::CaptureResult& found) {
+                         _capture_ended();
+                         _show_capture(found);
+                     });
+    QObject::connect(capture_, &CaptureController::failed, root, [this](const QString& error) {
+        _capture_ended();
+        diag::line(QStringLiteral("[F12] capture failed: ") + error);
+    });
     ready_timer_ = new QTimer(root);
     ready_timer_->setSingleShot(true);
     ready_timer_->setInterval(READY_AFTER_MS);
@@ -91,6 +108,7 @@ App::~App() {
     if (f12) {
         f12->stop();
     }
+    capture_->abandon();
     // The labels of a job still running are recorded before the rows are kept.
     print_->cancel();
     print_->wait();
@@ -207,6 +225,8 @@ void App::_set_status(const QString& text, const QString& detail, const QString&
     // The banner has one owner: a Ready still to come from an earlier success never covers
     // what is shown now.
     ready_timer_->stop();
+    banner_ = {text, detail, color, bg};
+    before_reading_.reset();
     _refresh_printer_state();
     status_label->setText(text);
     status_label->setStyleSheet(QStringLiteral("color: %1; background: %2;").arg(color, bg));
@@ -344,22 +364,38 @@ void App::_on_f12(const QString& title, platform::WindowHandle hwnd) {
 
 void App::_handle_f12_title(const QString& title, platform::WindowHandle hwnd,
                             const std::optional<capture::BpCurrentPatient>& registry_at_press) {
-    struct PressDone {
-        std::atomic<bool>& pending;
-        ~PressDone() { pending = false; }
-    } done{f12_pending_};
     std::erase_if(popups_, [](const QuickDOBPopup& p) { return !p.is_open(); });
     try {
         if (_is_own_window(hwnd)) {
             diag::line("[F12] A Tagwright window is in front: nothing captured");
             _bring_forward();
+            f12_pending_ = false;
             return;
         }
         const platform::LocalTime now = platform_.clock->local_now();
-        const QString at =
-            QTime(now.hour, now.minute, now.second).toString(QStringLiteral("HH:mm:ss"));
-        const capture::CaptureResult found =
-            capture::run_capture_chain(platform_, title, hwnd, registry_at_press);
+        captured_at_ = QTime(now.hour, now.minute, now.second).toString(QStringLiteral("HH:mm:ss"));
+        // Later presses are merged into this one until it ends (f12_pending_).
+        capture_->start(title, hwnd, registry_at_press);
+    } catch (...) {
+        diag::line(QStringLiteral("[F12] capture failed: ") + current_error_text());
+        f12_pending_ = false;
+    }
+}
+
+void App::_capture_ended() {
+    f12_pending_ = false;
+    // "Reading the window..." gives way to what it stood in for, unless the banner moved on.
+    if (before_reading_) {
+        const Banner before = *before_reading_;
+        _set_status(before.text, before.detail, before.color, before.bg);
+        if (ready_left_ms_ >= 0) {
+            ready_timer_->start(ready_left_ms_);
+        }
+    }
+}
+
+void App::_show_capture(const capture::CaptureResult& found) {
+    try {
         QuickDOBPopup popup = _open_quick_popup(found.name.value_or(QString()), found.title);
         if (found.dob) {
             try {
@@ -368,13 +404,15 @@ void App::_handle_f12_title(const QString& title, platform::WindowHandle hwnd,
                 // The date field stays empty; the user types the date.
             }
         }
-        popup.show_capture(found, at);
+        popup.show_capture(found, captured_at_);
         for (QuickDOBPopup& older : popups_) {
-            older.mark_older();
+            if (older.is_open()) {
+                older.mark_older();
+            }
         }
+        std::erase_if(popups_, [](const QuickDOBPopup& p) { return !p.is_open(); });
         popups_.push_back(popup);
     } catch (...) {
-        // This capture ends here; the program and the listener go on.
         diag::line(QStringLiteral("[F12] capture failed: ") + current_error_text());
     }
 }
@@ -426,6 +464,7 @@ bool App::_on_close() {
     }
     // Presses queued before the stop open nothing once the program is closing.
     QCoreApplication::removePostedEvents(f12_receiver_.get());
+    capture_->abandon();
     audit.retry();
     audit.keep_waiting_rows();
     for (QWidget* child : root->findChildren<QWidget*>()) {

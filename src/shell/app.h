@@ -2,6 +2,7 @@
 
 #include "capture/bp_registry.h"
 #include "platform/platform.h"
+#include "shell/capture_controller.h"
 #include "shell/label_preview.h"
 #include "shell/print_controller.h"
 #include "shell/print_job.h"
@@ -120,9 +121,10 @@ public:
     // comes while an earlier one is still queued or being captured (a held key) is merged
     // into it. Touches no widget and nothing App changes but the atomic pending flag.
     void _on_f12(const QString& title, platform::WindowHandle hwnd = 0);
-    // One capture, on the GUI thread: the capture chain, then the popup with what it found;
-    // popups of earlier captures still open are marked older. A press over one of Tagwright's
-    // own windows captures nothing and brings the newest popup (or the main form) forward.
+    // One capture: the capture chain beside the GUI, then the popup with what it found
+    // (_show_capture); popups of earlier captures still open are marked older. A press over
+    // one of Tagwright's own windows captures nothing and brings the newest popup (or the main
+    // form) forward.
     void _handle_f12_title(const QString& title, platform::WindowHandle hwnd = 0,
                            const std::optional<capture::BpCurrentPatient>& registry_at_press = {});
     // The main window's close request: while a label prints, asks whether to stop after it
@@ -144,6 +146,9 @@ public:
     PreviewRenderer _preview_renderer();
 
 private:
+    // How long Printed stays before Ready.
+    static constexpr int READY_AFTER_MS = 3000;
+
     void _build_ui();
     // Whether the window is one of Tagwright's own: the main window or one opened over it.
     bool _is_own_window(platform::WindowHandle hwnd) const;
@@ -156,6 +161,10 @@ private:
     void _print_finished(const PrintRequest& request, const PrintOutcome& outcome);
     // The job has ended: the print buttons come back and the first popup waiting prints.
     void _print_idle();
+    // The popup of a capture that ended, and the banner as it was before "Reading the
+    // window...".
+    void _show_capture(const capture::CaptureResult& found);
+    void _capture_ended();
     // Keeps the heartbeat as the printer's state and shows it with the time it was read.
     void _show_printer_state(const thermlink::HeartbeatRecord& beat);
     // The printer-state line again: its date appears once it is not from today.
@@ -187,6 +196,16 @@ private:
     // Popups whose Print waits for the running job, oldest first: each prints its request
     // and gives true, or gives false when its popup has closed meanwhile.
     std::vector<std::function<bool()>> waiting_prints_;
+    // The capture running beside the GUI; owned by root's object tree.
+    CaptureController* capture_ = nullptr;
+    QString captured_at_; // hh:mm:ss of the press being captured
+    // What the banner showed; kept while "Reading the window..." stands in for it.
+    struct Banner {
+        QString text, detail, color, bg;
+    };
+    Banner banner_;
+    std::optional<Banner> before_reading_;
+    int ready_left_ms_ = -1; // of a Ready timer stopped by "Reading the window..."
     QPushButton* print_button_ = nullptr;
     QPushButton* test_print_button_ = nullptr;
 };

@@ -99,7 +99,7 @@ void App::_print_finished(const PrintRequest& request, const PrintOutcome& outco
             // The next patient's name goes where the next label starts.
             name_var->setFocus();
         }
-        ready_timer_->start();
+        ready_timer_->start(READY_AFTER_MS);
     } else if (outcome.cancelled) {
         // One row for the labels that were not printed; those printed have theirs.
         _audit(request.name, request.dob, request.source, false, CANCELLED_TEXT);

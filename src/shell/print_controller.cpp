@@ -8,7 +8,7 @@
 namespace tw {
 
 PrintController::PrintController(Settings& settings, platform::Platform& platform, QObject* parent)
-    : QObject(parent), settings_(settings), platform_(platform) {}
+    : QObject(parent), settings_(settings), platform_(platform), hand_off_(new HandOff(this)) {}
 
 PrintController::~PrintController() {
     cancel_ = true;
@@ -34,7 +34,7 @@ bool PrintController::start(const PrintRequest& request) {
     if (!job) {
         // Reported from the event loop, as a job that ran would be.
         worker_done_ = true;
-        post([this, request, failure] { report(request, failure); });
+        hand_off_->post([this, request, failure] { report(request, failure); });
         return true;
     }
     worker_done_ = false;
@@ -43,25 +43,25 @@ bool PrintController::start(const PrintRequest& request) {
         PrintProgress progress;
         const int copies = job.copies;
         progress.starting = [this, copies](int copy) {
-            post([this, copy, copies] { emit copy_starting(copy, copies); });
+            hand_off_->post([this, copy, copies] { emit copy_starting(copy, copies); });
         };
         progress.printed = [this, request](int copy) {
-            post([this, request, copy] { emit label_printed(request, copy); });
+            hand_off_->post([this, request, copy] { emit label_printed(request, copy); });
         };
         progress.heartbeat = [this](const thermlink::HeartbeatRecord& beat) {
-            post([this, beat] { emit heartbeat_read(beat); });
+            hand_off_->post([this, beat] { emit heartbeat_read(beat); });
         };
         // The success is reported before the printer's state after the last label is read.
         progress.all_printed = [this, request, &job] {
             PrintOutcome done;
             done.labels_printed = job.copies;
-            post([this, request, done] { report(request, done); });
+            hand_off_->post([this, request, done] { report(request, done); });
         };
         progress.cancelled = [this] {
             return cancel_.load();
         };
         PrintOutcome outcome = send_print_job(job, progress);
-        post([this, request, outcome = std::move(outcome)] {
+        hand_off_->post([this, request, outcome = std::move(outcome)] {
             if (outcome.printed()) {
                 // Reported at all_printed; only the port it printed on was not known then.
                 settle_print_job(outcome, settings_, *platform_.clock, last_print_ts_);
@@ -81,31 +81,7 @@ void PrintController::cancel() {
 
 void PrintController::wait() {
     join_worker();
-    drain();
-}
-
-// Also called on the GUI thread, for a job that failed before its worker started.
-void PrintController::post(std::function<void()> event) {
-    {
-        std::lock_guard lock(events_mutex_);
-        events_.push_back(std::move(event));
-    }
-    QMetaObject::invokeMethod(this, &PrintController::drain, Qt::QueuedConnection);
-}
-
-void PrintController::drain() {
-    for (;;) {
-        std::function<void()> event;
-        {
-            std::lock_guard lock(events_mutex_);
-            if (events_.empty()) {
-                return;
-            }
-            event = std::move(events_.front());
-            events_.pop_front();
-        }
-        event();
-    }
+    hand_off_->drain();
 }
 
 void PrintController::report(const PrintRequest& request, const PrintOutcome& outcome) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "shell/hand_off.h"
 #include "shell/print_job.h"
 #include "storage/settings.h"
 
@@ -17,9 +18,8 @@ namespace tw {
 
 // One print job at a time, beside the GUI. The label is made and the ports chosen on the GUI
 // thread; a worker thread opens the port, wakes the printer, sends the copies and reads the
-// heartbeats, and hands every step back to the GUI thread, where the signals are emitted.
-// The worker touches no Qt object of the GUI thread: what it hands back goes through a queue
-// under a mutex, and it only posts a call to drain that queue.
+// heartbeats, and hands every step back to the GUI thread through a HandOff, where the
+// signals are emitted.
 class PrintController : public QObject {
     Q_OBJECT
 
@@ -58,11 +58,6 @@ signals:
     void idle();
 
 private:
-    // Queues `event` for the GUI thread.
-    void post(std::function<void()> event);
-    // On the GUI thread: runs the queued events one at a time, in order (an event may run a
-    // nested event loop, such as a message box, in which later ones are drained).
-    void drain();
     void worker_ended();
     void report(const PrintRequest& request, const PrintOutcome& outcome);
     void end_if_done();
@@ -76,8 +71,7 @@ private:
     bool worker_done_ = true; // no worker, or it has ended and been joined
     std::unique_ptr<QThread> worker_;
     std::atomic<bool> cancel_{false};
-    std::mutex events_mutex_;
-    std::deque<std::function<void()>> events_;
+    HandOff* hand_off_; // a child
 };
 
 } // namespace tw

@@ -286,10 +286,9 @@ QList<QWidget*> open_popups(QWidget& root) {
 }
 
 // Runs the GUI thread's event loop until `count` popups are open, for at most five seconds.
+// The capture runs beside the GUI: its popup opens when it ends.
 QList<QWidget*> wait_for_popups(QWidget& root, int count) {
-    for (int i = 0; i < 500 && open_popups(root).size() < count; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    testing_support::run_events_until([&] { return open_popups(root).size() >= count; }, 5000);
     return open_popups(root);
 }
 
@@ -343,6 +342,27 @@ TEST_F(HotkeyCaptureTest, PressDuringAPrintOpensItsPopupAtOnce) {
     EXPECT_EQ(fakes::popup_fields(popups[0]).value(0)->text(), "Olivia Grace Sample");
     finish_print(*app);
     EXPECT_EQ(sim.labels_printed(), 2);
+}
+
+// The window's fields are read beside the GUI: a capture that takes a while says so in the
+// banner, and the popup opens when it ends, the banner back as it was.
+TEST_F(HotkeyCaptureTest, ASlowCaptureSaysItIsReadingTheWindowThenOpensThePopup) {
+    start();
+    const auto genie =
+        fake.desktop->add(fakes::FakeWindow{"Genie - CITIZEN, Joanne", true, 7, 0, {}, false});
+    fake.automation->delay_ms = 800;
+    ASSERT_TRUE(fake.hotkeys->press("Genie - CITIZEN, Joanne", genie));
+    testing_support::run_events_until(
+        [&] { return app->status_label->text() == "Reading the window..."; }, 5000);
+    EXPECT_EQ(app->status_label->text(), "Reading the window...");
+    EXPECT_TRUE(open_popups(root).isEmpty());
+    const QList<QWidget*> popups = wait_for_popups(root, 1);
+    ASSERT_EQ(popups.size(), 1);
+    EXPECT_EQ(fakes::popup_fields(popups[0]).value(0)->text(), "Joanne Citizen");
+    EXPECT_EQ(fake.automation->asked, std::vector<platform::WindowHandle>{genie});
+    EXPECT_EQ(app->status_label->text(), "Ready");
+    EXPECT_EQ(app->detail_label->text(),
+              "Press Ctrl+F12 in your clinical software, or fill in the form below.");
 }
 
 // The texts of the popup's labels, by object name.
