@@ -6,6 +6,7 @@
 #include "common/label_bitmap.h"
 #include "label/label_layout.h"
 #include "platform/platform.h"
+#include "printer/print_failure.h"
 #include "printer/printer_link.h"
 #include "storage/settings.h"
 
@@ -27,27 +28,10 @@ struct PrintRequest {
     int copies = 1; // 1 to MAX_COPIES
 };
 
-// Why a print failed, as far as the person at the printer can do something about it.
-enum class FailureCause {
-    Other,
-    LabelNotMade,     // rendering failed: the tape size, the imaging component
-    LabelRefused,     // the label cannot show the patient whole: its own message says why
-    ComponentMissing, // the printer package or the serial-port component
-    NoPortFound,      // no port of that name
-    PortInUse,        // the port is there but another program has it
-    NoAnswer,         // the port opened, the printer said nothing
-    ConnectionLost,   // reading or writing the open port failed
-    PrinterRefused,   // an error frame
-    NotUnderstood,    // a not-supported frame
-    Garbled,          // a reply that was not a frame
-    NotFinished,      // the printer never said the label was done
-};
-
-// The cause of one failure, from its kind.
-FailureCause failure_cause(const std::exception& e);
-
-// The sentence a nurse can act on. A refused label's sentence is its refusal, `refusal`.
-QString plain_words(FailureCause cause, const QString& refusal = QString());
+// Why a print failed, and the sentence for it, come from the printer's side.
+using printer::failure_cause;
+using printer::FailureCause;
+using printer::plain_words;
 
 struct PrintOutcome {
     QString port;           // the port the labels were printed on; null when none printed
