@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace {
 
 // 500 texts as a clinical program's form shows them: buttons with accelerators, field labels,
@@ -37,6 +39,28 @@ void BM_FindDob500Texts(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * texts.size());
 }
+// The same texts laid out as a form, two controls to a row, so that the label's value is found
+// by the rectangles.
+void BM_FindDob500Controls(benchmark::State& state) {
+    const QStringList texts = control_texts(state.range(0) != 0);
+    std::vector<tw::capture::ControlText> controls;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const long left = 10 + long(i % 2) * 120;
+        const long top = 10 + long(i / 2) * 24;
+        controls.push_back({texts[i], tw::platform::WindowRect{left, top, left + 110, top + 20}});
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(tw::capture::find_dob_in_controls(controls, QDate(2026, 12, 15)));
+    }
+    state.SetItemsProcessed(state.iterations() * texts.size());
+}
+BENCHMARK(BM_FindDob500Controls)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
+
 BENCHMARK(BM_FindDob500Texts)
     ->Arg(1)
     ->Arg(0)

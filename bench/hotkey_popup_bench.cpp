@@ -33,7 +33,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string BP_TITLE = "Best Practice - SAMPLE, Olivia Grace  (45 yrs)  DOB: 12/03/1980";
+const std::string BP_TITLE = "Best Practice - SAMPLE, Olivia Grace  DOB: 12/03/1980";
 const QString POPUP_TITLE = QStringLiteral("Quick label - check details");
 constexpr int PRESSES = 20;
 

@@ -43,7 +43,7 @@ tw::PreviewRenderer preview_renderer() {
 tw::QuickDOBPopup open_popup(QWidget* root, bool with_preview) {
     tw::QuickDOBPopup popup(
         root, QStringLiteral("Olivia Grace Sample"),
-        QStringLiteral("Best Practice - SAMPLE, Olivia Grace  (45 yrs)  DOB: 12/03/1980"),
+        QStringLiteral("Best Practice - SAMPLE, Olivia Grace  DOB: 12/03/1980"),
         [](const QString&, const QString&, const QString&, int) {},
         tw::platform::make_real_platform().dialogs);
     if (with_preview) {

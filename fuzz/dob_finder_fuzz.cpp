@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -20,8 +21,12 @@ using tw::fuzz::check;
 
 const QDate TODAY(2026, 12, 15);
 
-// Every date given out is a date of birth on TODAY, written "dd/mm/yyyy".
+// Every date given out is a date of birth on TODAY, written "dd/mm/yyyy", or written as the
+// window wrote it when its two-digit year is in doubt.
 void check_birth_date(const QString& date) {
+    if (tw::capture::two_digit_year_in_doubt(date, TODAY)) {
+        return;
+    }
     const std::optional<QDate> read = tw::capture::read_birth_date(date, TODAY);
     check(read.has_value());
     check(read && tw::capture::normalised_birth_date(*read) == date);
@@ -39,10 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (const auto dob = tw::capture::find_dob_in_text_list(texts, TODAY)) {
         check_birth_date(*dob);
     }
+    // The same texts laid out on a grid, four to a row, so that the rectangles are used.
+    std::vector<tw::capture::ControlText> controls;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const long left = long(i % 4) * 100;
+        const long top = long(i / 4) * 30;
+        controls.push_back({texts[i], tw::platform::WindowRect{left, top, left + 90, top + 20}});
+    }
+    if (const auto dob = tw::capture::find_dob_in_controls(controls, TODAY)) {
+        check_birth_date(*dob);
+    }
     for (const QString& t : texts) {
-        if (const auto n = tw::capture::_normalise_date(t, TODAY)) {
-            check_birth_date(*n);
-        }
         check(tw::text::char_count(tw::text::first_chars(t, 80)) <= 80);
     }
     return 0;

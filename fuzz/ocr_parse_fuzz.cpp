@@ -15,10 +15,11 @@ namespace {
 
 using tw::fuzz::check;
 
+// Letters of any script with their accents, hyphens, apostrophes (straight or curly) and
+// the blanks between words.
 bool is_name_character(QChar c) {
     const char16_t u = c.unicode();
-    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '-' || u == '\'' ||
-           c.isSpace() || u == 0x180E;
+    return c.isLetter() || c.isMark() || u == '-' || u == '\'' || u == 0x2019 || u == ' ';
 }
 
 } // namespace
@@ -41,8 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             check(is_name_character(c));
         }
     }
-    if (p.dob) {
-        // A date of birth today, written "dd/mm/yyyy".
+    if (p.dob && !tw::capture::two_digit_year_in_doubt(*p.dob, today)) {
+        // A date of birth today, written "dd/mm/yyyy" (or as written when its year is in
+        // doubt).
         const std::optional<QDate> read = tw::capture::read_birth_date(*p.dob, today);
         check(read && tw::capture::normalised_birth_date(*read) == *p.dob);
     }

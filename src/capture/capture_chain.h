@@ -63,6 +63,17 @@ struct CaptureResult {
     QStringList notices;
 };
 
+// Whether the window in front is Best Practice's: its title has "Best Practice" or "BP
+// Premier" as a whole segment (segments are cut at " - ", " | ", " : ", en and em dashes and
+// brackets), and its program is not one of the office programs or browsers whose documents
+// and pages may carry the name (`image_name`: "WINWORD.EXE", "chrome.exe", ...).
+bool is_best_practice_window(const QString& title, const QString& image_name);
+
+// Whether two display names name the same person: equal but for letter case, form-of-address
+// words ("Mrs") and a middle name that only one of them gives ("Joan Mary Citizen", "Joan
+// Citizen").
+bool same_patient_name(const QString& a, const QString& b);
+
 // Today's date by the platform's clock.
 QDate today_of(const platform::Platform& platform);
 
@@ -70,11 +81,13 @@ QDate today_of(const platform::Platform& platform);
 std::optional<BpCurrentPatient> read_registry_at_press(platform::Registry& registry);
 
 // Runs the sources in order for a hotkey press over the window `handle` titled `title`
-// (handle 0 when the listener had no window). `registry_at_press`, when given, is Best
-// Practice's open record at the press: when the record read now names another patient, the
-// record changed while the press waited and neither is used. Every source's failure is
-// reported with its own diagnostic line and the chain goes on; only a failure of the title
-// parse escapes.
+// (handle 0 when the listener had no window), both read together at the press. When the
+// window's title now differs, the window shows something else than at the press: nothing
+// more is read from it. `registry_at_press`, when given, is Best Practice's open record at
+// the press: when the record read now names another patient, the record changed while the
+// press waited and neither is used. Best Practice's record fills the name only while Best
+// Practice is in front; otherwise it is offered. Every source's failure is reported with its
+// own diagnostic line and the chain goes on; only a failure of the title parse escapes.
 CaptureResult run_capture_chain(const platform::Platform& platform, const QString& title,
                                 platform::WindowHandle handle,
                                 const std::optional<BpCurrentPatient>& registry_at_press = {});

@@ -1,74 +1,90 @@
 #pragma once
 
-// Finds a date of birth among the texts a window shows: the texts of its Win32 child windows
-// first, the names and values of its UI Automation elements second. The date is returned as
-// "dd/mm/yyyy".
+// Finds the patient's date of birth among the controls a window shows: the texts of its Win32
+// child windows first, the names and values of its UI Automation elements second.
+//
+// A date is taken only on positive evidence: it stands in a birth-date label's own text right
+// after the label ("DOB: 07/08/1961"), or it is the whole value the label owns. The value a
+// label owns is the control to its right on the same row or the one directly below it when the
+// controls' rectangles are known, else the next control in the system's order. Everything else
+// gives no date:
+// - a date reached through other texts, or one that stands among other words;
+// - a label that names another person ("Mother's DOB", "Cardholder DOB"), or one under another
+//   person's heading ("Next of kin", "Emergency contact", a "Mother" group);
+// - a label without a colon that has a date directly on both sides, or whose date is followed
+//   by another label (a form that writes values before their labels: "07/08/1961 | DOB |
+//   02/12/2026 | Last visit");
+// - a date followed by another person's word, or by an age that does not fit it;
+// - two birth-date labels of the patient with different dates, or one whose value is a date
+//   that cannot be a birth date.
+//
+// The date handed on is "dd/mm/yyyy", except a date with a two-digit year that both centuries
+// allow as a birth year (two_digit_year_in_doubt): it is handed on exactly as the window writes
+// it ("07/08/20"), so that the popup can show it marked and ask for the full year.
 
 #include "platform/platform.h"
 
-#include "capture/patterns.h"
 #include <QDate>
-
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
-#include <string_view>
+#include <vector>
 
 namespace tw::capture {
 
-// The pattern texts, exactly as the engine receives them. `\d`, `\s` and `\b` follow Unicode,
-// as in the title parser.
-inline constexpr std::string_view _DOB_DATE_RX_TEXT =
-    R"(\b(\d{1,2}[/\-\.\s]\d{1,2}[/\-\.\s]\d{2,4})\b)";
-// Case-insensitive.
-inline constexpr std::string_view _DOB_LABEL_RX_TEXT =
-    R"((?:date\s*of\s*birth|d\s*\.?\s*o\s*\.?\s*b\s*\.?|dob|born|birth\s*date)\s*[:\-]?\s*)";
-// Case-insensitive, matched against a whole text.
-inline constexpr std::string_view _DOB_LABEL_ONLY_RX_TEXT =
-    R"(\s*(d\s*\.?\s*o\s*\.?\s*b\s*\.?|dob|date\s*of\s*birth|born|birth\s*date)\s*:?\s*)";
-inline constexpr std::string_view _ACCELERATOR_RX_TEXT = R"(&(?!&))";
+// The texts of at most this many controls are listed in the diagnostics, each cut to this
+// many characters.
+inline constexpr int LISTED_TEXTS = 25;
+inline constexpr int LISTED_CHARS = 80;
 
-// A date: group 1.
-extern const Pattern _DOB_DATE_RX;
-// A date-of-birth label with its optional ":" or "-" and the white space after it.
-extern const Pattern _DOB_LABEL_RX;
-// A text that is nothing but a label (anchored at both ends).
-extern const Pattern _DOB_LABEL_ONLY_RX;
-// A menu accelerator "&" (one not followed by another "&").
-extern const Pattern _ACCELERATOR_RX;
+// A text a window shows, with its control's rectangle on the screen when known.
+struct ControlText {
+    QString text;
+    std::optional<platform::WindowRect> rect;
+};
 
-// How far from a label a date is looked for, in entries each way.
-inline constexpr int WINDOW = 5;
-// A label entry found by its beginning is shorter than this many characters.
-inline constexpr int _LABEL_MAX_CHARS = 25;
-// The diagnostic listing shows this many texts, each cut to this many characters.
-inline constexpr int _LISTED_TEXTS = 25;
-inline constexpr int _LISTED_CHARS = 80;
+// A date written in a text, read as a birth date.
+struct WrittenBirthDate {
+    QString written;           // as the text writes it
+    std::optional<QDate> date; // absent when it cannot be a birth date on the day asked
+    qsizetype end = 0;         // where the date ends in the text
+};
 
-// The patient's date of birth among the texts, normalised; absent when there is none. It
-// stands in a label's own text, after the label, or in a neighbouring text that is nothing but
-// a date; a neighbour with a date among other words, or one that names another date, ends the
-// search in that direction, and a label that names another person is no label. The first label
-// with a date within reach decides; a date that cannot be a birth date on `today` gives none.
+// The date that begins exactly at `from` in the text, in any form a record writes after a
+// birth-date label (read_labelled_birth_date: "07/08/1961", "7 Aug 1961", "1961-08-07");
+// absent when no date is written there or it is cut out of a longer run of digits and letters.
+std::optional<WrittenBirthDate> birth_date_written_at(const QString& text, qsizetype from,
+                                                      const QDate& today);
+
+// The end of the first birth-date label of the text (DOB, D.O.B., Date of birth, Born, Birth
+// date, with its ":" or "-" and the white space after it) from `from` on, and its start; absent
+// when there is none. A label is a whole word ("dob" in "Adobe" is none).
+struct LabelSpan {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+};
+std::optional<LabelSpan> birth_date_label_in(const QString& text, qsizetype from = 0);
+
+// The date as it is handed on: "dd/mm/yyyy", or the written text when its two-digit year is in
+// doubt.
+QString handed_on(const WrittenBirthDate& date, const QDate& today);
+
+// True when a stated age in the text ("(65 yrs)", "65y", "65 years 4 months", "Age 65") at its
+// start disagrees with the date on `today`; false when the text states no age or a fitting one.
+bool stated_age_disagrees(QStringView text, const QDate& date, const QDate& today);
+
+// The patient's date of birth among the controls, by the rules above; absent when there is
+// none the controls positively give.
+std::optional<QString> find_dob_in_controls(const std::vector<ControlText>& controls,
+                                            const QDate& today);
+
+// The same for texts whose rectangles are unknown, in the system's order.
 std::optional<QString> find_dob_in_text_list(const QStringList& texts, const QDate& today);
 
-// "dd/mm/yyyy" when the text is a date of birth on `today` (day, month, year; a two-digit
-// year the latest that is not in the future), else absent.
-std::optional<QString> _normalise_date(const QString& raw, const QDate& today);
-
-// The texts of the window's Win32 descendants, trimmed, blank ones left out. Empty when the
-// Win32 window functions are missing or there is no window.
-QStringList _enum_child_texts(platform::DesktopWindows& desktop, platform::WindowHandle window);
-
-// The names and values of the window's UI Automation descendants, each element's name
-// before its value. Empty when the component is missing or the walk fails.
-QStringList _scrape_dob_via_uiautomation(platform::UiAutomation& automation,
-                                         platform::WindowHandle window);
-
-// The date of birth shown in the window's controls, normalised, or absent. Tries the Win32
-// texts first and UI Automation only when they hold no date, writing "[DOB scrape]" lines.
+// The date of birth shown in the window's controls, or absent. Tries the Win32 texts first and
+// UI Automation only when they hold no date, writing "[DOB scrape]" lines; on a system that has
+// neither, one line says so.
 std::optional<QString> scrape_dob_from_window(const platform::Platform& platform,
                                               platform::WindowHandle window, const QDate& today);
 

@@ -49,7 +49,7 @@ bool is_line_break(char16_t c) {
 bool is_blacklisted(const QString& word) {
     const QString lower = word.toLower();
     return std::any_of(
-        _OCR_NAME_BLACKLIST_WORDS.begin(), _OCR_NAME_BLACKLIST_WORDS.end(),
+        OCR_NAME_BLACKLIST_WORDS.begin(), OCR_NAME_BLACKLIST_WORDS.end(),
         [&](std::string_view w) { return lower == QLatin1String(w.data(), qsizetype(w.size())); });
 }
 
@@ -66,9 +66,6 @@ template <typename Engine> std::string name_of(Engine& engine, const char* fallb
 }
 
 } // namespace
-
-constinit const Pattern _OCR_NAME_RX{_OCR_NAME_RX_TEXT};
-constinit const Pattern _OCR_DOB_RX{_OCR_DOB_RX_TEXT, true};
 
 namespace {
 constinit const Pattern _WHITE_SPACE_RX{R"(\s+)"};
@@ -188,9 +185,8 @@ QString _ocr_image_to_text(const platform::Platform& platform, const std::option
         } catch (...) {
             engine_failed(name_of(*platform.windows_ocr, WINDOWS_OCR_NAME), "unknown error");
         }
-    } else {
-        engine_failed(WINDOWS_OCR_NAME, "not built into this program");
     }
+    // Without Windows OCR in the program (other systems) there is nothing to say of it.
 
     if (platform.tesseract) {
         try {
@@ -213,41 +209,169 @@ QString _ocr_image_to_text(const platform::Platform& platform, const std::option
 
 namespace {
 
-// The name a line holds as a whole ("SURNAME, Given Names"), given names first; absent when the
-// line holds no such name, or a word of it is one that no patient's name has. The given names
-// end at a word that follows a name without being part of it ("Male").
-std::optional<QString> ocr_name(const QString& line) {
-    const QRegularExpressionMatch m = _OCR_NAME_RX.match(line);
-    if (!m.hasMatch() || m.capturedLength(0) != line.size()) {
-        return std::nullopt;
-    }
-    const QString surname = m.captured(1);
-    if (is_blacklisted(surname)) {
-        return std::nullopt;
-    }
-    const QStringList words =
-        words_before_stop_word(m.captured(2).split(_WHITE_SPACE_RX, Qt::SkipEmptyParts));
-    if (words.isEmpty() || std::any_of(words.begin(), words.end(), is_blacklisted)) {
-        return std::nullopt;
-    }
-    return title_case(words.join(QLatin1Char(' '))) + QLatin1Char(' ') + title_case(surname);
+// A label that marks the patient's name at the start of a line ("Patient:", "Pt:", "Name:").
+constinit const Pattern PATIENT_LABEL_RX{R"(^\s*(?:patient(?:\s+name)?|pt|name)\s*:\s*)", true};
+
+bool is_apostrophe(QChar c) {
+    return c == QLatin1Char('\'') || c == QChar(0x2019);
 }
 
-// The patient's date-of-birth label on a line: where it starts and where its date starts;
-// absent when the line has none, or its label is another person's ("Mother's DOB").
-struct DobLabel {
-    qsizetype label_start = 0;
-    QString date;
-    qsizetype date_start = 0;
-    qsizetype date_end = 0;
-};
+// A word of a name: a capital letter, then letters and their accents, with apostrophes and
+// hyphens between them ("O'BRIEN", "O’Brien", "Mary-Ann", "NGUYỄN"); two letters at least.
+bool is_name_word(const QString& word) {
+    if (word.size() < 2 || !word.front().isUpper()) {
+        return false;
+    }
+    for (qsizetype i = 1; i < word.size(); ++i) {
+        const QChar c = word[i];
+        const bool joiner = is_apostrophe(c) || c == QLatin1Char('-');
+        if (joiner && (i + 1 == word.size() || !word[i + 1].isLetter())) {
+            return false;
+        }
+        if (!joiner && !c.isLetter() && !c.isMark()) {
+            return false;
+        }
+    }
+    return true;
+}
 
-std::optional<DobLabel> dob_label(const QString& line) {
-    const QRegularExpressionMatch m = _OCR_DOB_RX.match(line);
-    if (!m.hasMatch() || names_other_person(QStringView(line).first(m.capturedStart(0)))) {
+bool is_particle(const QString& word) {
+    const QString lower = word.toLower();
+    return std::any_of(NAME_PARTICLES.begin(), NAME_PARTICLES.end(), [&](std::string_view p) {
+        return lower == QLatin1String(p.data(), qsizetype(p.size()));
+    });
+}
+
+// The surname's words: particles, then one name word; empty when the text is not a surname.
+QStringList surname_words(const QString& text) {
+    const QStringList words = text.split(_WHITE_SPACE_RX, Qt::SkipEmptyParts);
+    if (words.isEmpty() || !is_name_word(words.back()) || is_blacklisted(words.back())) {
+        return {};
+    }
+    for (qsizetype i = 0; i + 1 < words.size(); ++i) {
+        if (!is_particle(words[i])) {
+            return {};
+        }
+    }
+    return words;
+}
+
+// The name a text holds as a whole ("SURNAME, Given Names"), given names first; absent when
+// the text holds no such name, or a word of it is one that no patient's name has. The given
+// names end at a word that follows a name without being part of it ("Male").
+std::optional<QString> ocr_name(const QString& line) {
+    const QString text = QString(line).remove(PATIENT_LABEL_RX);
+    const qsizetype comma = text.indexOf(QLatin1Char(','));
+    if (comma < 0 || text.indexOf(QLatin1Char(','), comma + 1) >= 0 || comma + 1 >= text.size() ||
+        !text[comma + 1].isSpace()) {
         return std::nullopt;
     }
-    return DobLabel{m.capturedStart(0), m.captured(1), m.capturedStart(1), m.capturedEnd(1)};
+    const QStringList surname = surname_words(text.first(comma));
+    const QStringList all_given = text.sliced(comma + 1).split(_WHITE_SPACE_RX, Qt::SkipEmptyParts);
+    if (surname.isEmpty() || all_given.isEmpty() || all_given.size() > 3 ||
+        !std::all_of(all_given.begin(), all_given.end(), is_name_word)) {
+        return std::nullopt;
+    }
+    const QStringList given = words_before_stop_word(all_given);
+    if (given.isEmpty() || std::any_of(given.begin(), given.end(), is_blacklisted)) {
+        return std::nullopt;
+    }
+    return title_case(given.join(QLatin1Char(' '))) + QLatin1Char(' ') +
+           title_case(surname.join(QLatin1Char(' ')));
+}
+
+// Who a line names, looser than a whole name: a "SURNAME, Given" at its start (after a label
+// such as "Mother:"), whatever follows; the surname and first given name in lower case, or the
+// empty text when the line names nobody that way.
+QString person_named(const QString& line) {
+    QString text = line;
+    if (const qsizetype colon = text.indexOf(QLatin1Char(':'));
+        colon > 0 && colon < text.indexOf(QLatin1Char(','))) {
+        text = text.sliced(colon + 1);
+    }
+    const qsizetype comma = text.indexOf(QLatin1Char(','));
+    if (comma <= 0) {
+        return {};
+    }
+    const QStringList surname = surname_words(text.first(comma));
+    QStringList given = text.sliced(comma + 1).split(_WHITE_SPACE_RX, Qt::SkipEmptyParts);
+    if (surname.isEmpty() || given.isEmpty()) {
+        return {};
+    }
+    QString first = given.front();
+    while (!first.isEmpty() && !first.back().isLetter() && !first.back().isMark()) {
+        first.chop(1);
+    }
+    if (!is_name_word(first) || is_blacklisted(first)) {
+        return {};
+    }
+    return (surname.back() + QLatin1Char(' ') + first).toLower();
+}
+
+// A line that names another person by name: another person's word and a name after a colon
+// ("Mother: Jane CITIZEN") or a "SURNAME, Given" form.
+bool names_another_person_by_name(const QString& line) {
+    if (!names_other_person(line)) {
+        return false;
+    }
+    const qsizetype colon = line.indexOf(QLatin1Char(':'));
+    return !person_named(line).isEmpty() ||
+           (colon >= 0 && std::any_of(line.begin() + colon + 1, line.end(),
+                                      [](QChar c) { return c.isLetter(); }));
+}
+
+// A birth-date line: where its label starts, the date after it, and whether it is another
+// person's (a word of another person before the label or after the date).
+struct DobLine {
+    qsizetype line = 0;
+    qsizetype label_start = 0;
+    WrittenBirthDate date;
+    bool other_person = false;
+};
+
+std::vector<DobLine> dob_lines(const QStringList& lines, const QDate& today) {
+    std::vector<DobLine> out;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        qsizetype from = 0;
+        while (const std::optional<LabelSpan> label = birth_date_label_in(line, from)) {
+            from = label->end;
+            const std::optional<WrittenBirthDate> date =
+                birth_date_written_at(line, label->end, today);
+            if (!date) {
+                continue;
+            }
+            const bool other = names_other_person(QStringView(line).first(label->end)) ||
+                               names_other_person(QStringView(line).sliced(date->end));
+            out.push_back({i, label->begin, *date, other});
+            from = date->end;
+        }
+    }
+    return out;
+}
+
+// The line of a block's name: the birth-date line itself when a text stands before its label,
+// else the nearest line above with only blank lines between; -1 when there is none.
+qsizetype block_name_line(const QStringList& lines, const DobLine& dob) {
+    if (!lines[dob.line].first(dob.label_start).trimmed().isEmpty()) {
+        return dob.line;
+    }
+    for (qsizetype i = dob.line - 1; i >= 0; --i) {
+        if (!lines[i].isEmpty()) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// The name text of a block's name line: before the label on a birth-date line.
+QString name_text(const QStringList& lines, qsizetype line, const std::vector<DobLine>& dobs) {
+    for (const DobLine& d : dobs) {
+        if (d.line == line) {
+            return lines[line].first(d.label_start).trimmed();
+        }
+    }
+    return lines[line];
 }
 
 } // namespace
@@ -262,48 +386,81 @@ OcrPatient parse_zedmed_ocr_text(const QString& text, const QDate& today) {
     for (const QString& l : _split_lines(text)) {
         lines.append(l.trimmed());
     }
-
-    OcrPatient result;
-    qsizetype dob_line = -1;
-    std::optional<DobLabel> label;
-    for (qsizetype i = 0; i < lines.size() && !label; ++i) {
-        label = dob_label(lines[i]);
-        if (label) {
-            dob_line = i;
+    std::vector<DobLine> dobs = dob_lines(lines, today);
+    // A block is another person's too when its name line names one ("NOK: BROWN, Amelia") or
+    // stands under another person's heading ("Mother").
+    for (DobLine& d : dobs) {
+        const qsizetype name_line = block_name_line(lines, d);
+        if (name_line < 0 || d.other_person) {
+            continue;
         }
-    }
-
-    if (label) {
-        // The date travels with the name on its own line or on the nearest line above it with
-        // only blank lines between; no other line of the screen names this patient for sure.
-        if (!is_cut_from_longer_run(lines[dob_line], label->date_start, label->date_end)) {
-            result.dob = _normalise_date(label->date, today);
+        if (names_other_person(lines[name_line])) {
+            d.other_person = true;
+            continue;
         }
-        const QString before = lines[dob_line].first(label->label_start).trimmed();
-        if (!before.isEmpty()) {
-            result.name = ocr_name(before);
-            return result;
-        }
-        for (qsizetype i = dob_line - 1; i >= 0; --i) {
+        for (qsizetype i = name_line - 1; i >= 0; --i) {
             if (!lines[i].isEmpty()) {
-                result.name = ocr_name(lines[i]);
+                d.other_person = names_other_person(lines[i]) &&
+                                 !std::any_of(lines[i].begin(), lines[i].end(),
+                                              [](QChar c) { return c.isDigit(); });
                 break;
             }
         }
-        return result;
     }
 
-    // Without a date-of-birth line, a name only when every name line names the same patient.
+    // The blocks of other people: their name lines name someone else.
+    std::vector<qsizetype> other_name_lines;
+    for (const DobLine& d : dobs) {
+        if (d.other_person) {
+            other_name_lines.push_back(block_name_line(lines, d));
+        }
+    }
+
+    OcrPatient result;
+    // The date: one date on every birth-date line of the screen, none of them another person's.
+    const bool one_date =
+        !dobs.empty() && std::all_of(dobs.begin(), dobs.end(), [&](const DobLine& d) {
+            return !d.other_person && d.date.date && d.date.date == dobs.front().date.date;
+        });
+    if (one_date) {
+        result.dob = handed_on(dobs.front().date, today);
+    }
+
+    // Everyone the screen names; a name of another person's, or two people, leave no name.
+    QString named;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString who = person_named(name_text(lines, i, dobs));
+        const bool other =
+            names_another_person_by_name(lines[i]) ||
+            (!who.isEmpty() && std::find(other_name_lines.begin(), other_name_lines.end(), i) !=
+                                   other_name_lines.end());
+        if (other || (!who.isEmpty() && !named.isEmpty() && who != named)) {
+            result.name.reset();
+            return result;
+        }
+        if (!who.isEmpty()) {
+            named = who;
+        }
+    }
+
+    const auto patient_block =
+        std::find_if(dobs.begin(), dobs.end(), [](const DobLine& d) { return !d.other_person; });
+    if (patient_block != dobs.end()) {
+        // The name travels with the date: only the block's own name line gives it.
+        const qsizetype line = block_name_line(lines, *patient_block);
+        if (line >= 0) {
+            result.name = ocr_name(name_text(lines, line, dobs));
+        }
+        return result;
+    }
+    if (!dobs.empty()) {
+        return result; // only another person's block shows a date
+    }
+    // Without a date-of-birth line, the name of the name lines (all one patient, as above).
     for (const QString& line : lines) {
-        const std::optional<QString> name = ocr_name(line);
-        if (!name) {
-            continue;
-        }
-        if (result.name && result.name->compare(*name, Qt::CaseInsensitive) != 0) {
-            return {};
-        }
-        if (!result.name) {
-            result.name = name;
+        if (std::optional<QString> name = ocr_name(line)) {
+            result.name = std::move(name);
+            break;
         }
     }
     return result;
@@ -335,10 +492,14 @@ OcrPatient capture_zedmed_via_ocr(const platform::Platform& platform, platform::
     if (text.isEmpty()) {
         const bool windows = QSysInfo::kernelType() == QLatin1String("winnt");
         diag::line("[OCR] No OCR engine available. Install one with:");
-        diag::line(QStringLiteral("      ") + _windows_ocr_install_command() +
-                   QStringLiteral(" (Windows 10/11 built-in OCR)"));
-        diag::line(QStringLiteral("   or ") + _tesseract_install_command(windows) +
-                   QStringLiteral(" (+ Tesseract-OCR installer)"));
+        if (windows) {
+            diag::line(QStringLiteral("      ") + _windows_ocr_install_command() +
+                       QStringLiteral(" (Windows 10/11 built-in OCR)"));
+            diag::line(QStringLiteral("   or ") + _tesseract_install_command(windows) +
+                       QStringLiteral(" (+ Tesseract-OCR installer)"));
+        } else {
+            diag::line(QStringLiteral("      ") + _tesseract_install_command(windows));
+        }
         return {};
     }
     const OcrPatient patient = parse_zedmed_ocr_text(text, today);

@@ -21,23 +21,15 @@
 
 namespace tw::capture {
 
-// A name line: group 1 the surname, group 2 one to three given names. Matched as a whole line.
-inline constexpr std::string_view _OCR_NAME_RX_TEXT =
-    R"(^\s*([A-Z][A-Za-z'\-]+),\s+([A-Z][A-Za-z'\-]+(?:\s+[A-Z][A-Za-z'\-]+){0,2})\s*$)";
-// A date-of-birth line, case-insensitive: group 1 the date.
-inline constexpr std::string_view _OCR_DOB_RX_TEXT =
-    R"(\bD\.?O\.?B\.?\s*[:\-]?\s*(\d{1,2}[/\-.]\d{1,2}[/\-.]\d{2,4}))";
-
-extern const Pattern _OCR_NAME_RX;
-extern const Pattern _OCR_DOB_RX;
-
-// Words that never occur in a patient's name on a screen (lower case).
-inline constexpr std::array<std::string_view, 30> _OCR_NAME_BLACKLIST_WORDS = {
-    "address",   "allergies",  "branch",     "camera",      "catalog", "chrome",
-    "clinical",  "clipboard",  "edge",       "encounter",   "files",   "google",
-    "medicare",  "microphone", "occupation", "preferences", "profile", "recalls",
-    "reference", "referrer",   "results",    "search",      "server",  "status",
-    "summary",   "user",       "waiting",    "warnings",    "windows", "zedmed",
+// Words that never occur in a patient's name on a screen (lower case): the screen's own words,
+// and the states of an address line ("Sydney, NSW").
+inline constexpr std::array<std::string_view, 38> OCR_NAME_BLACKLIST_WORDS = {
+    "act",        "address",   "allergies", "branch",     "camera",      "catalog", "chrome",
+    "clinical",   "clipboard", "edge",      "encounter",  "files",       "google",  "medicare",
+    "microphone", "nsw",       "nt",        "occupation", "preferences", "profile", "qld",
+    "recalls",    "reference", "referrer",  "results",    "sa",          "search",  "server",
+    "status",     "summary",   "tas",       "user",       "vic",         "waiting", "wa",
+    "warnings",   "windows",   "zedmed",
 };
 
 // Screenshots narrower than this are enlarged to it before recognition.
@@ -68,11 +60,18 @@ QString _ocr_image_to_text(const platform::Platform& platform, const std::option
 // The lines of the text, split at line breaks of any kind; a final line break starts no line.
 QStringList _split_lines(const QString& text);
 
-// The patient of the first date-of-birth line that is not another person's: its date,
-// normalised when it can be a birth date on `today`, and the name on the same line before the
-// label or on the nearest line above with only blank lines between (no name when that line
-// holds no name the patterns read whole). Without a date-of-birth line, the name of the name
-// lines when they all name the same patient.
+// The patient a screen's text shows, read by blocks: a block is a birth-date line (a label and
+// the date right after it) with the name on it before the label or on the nearest line above
+// (only blank lines between). A name is "SURNAME, Given Names" read whole: name letters of any
+// Latin script with their accents, apostrophes (straight or curly) and hyphens, particles
+// before the surname ("DE LA CRUZ"), one to three given names.
+// - The date: the block's, normalised (or as written when its two-digit year is in doubt, as
+//   the window fields hand it on); none when the screen has two birth-date lines with
+//   different dates, another person's birth-date line ("Mother's DOB", a date followed by
+//   "(Mother)" or "NOK"), or a date that cannot be a birth date.
+// - The name: the block's; none when the screen names another person anywhere (another
+//   "SURNAME, Given" line, a name in another person's block or after another person's word).
+//   Without a birth-date line, the name of the name lines when they all name one patient.
 OcrPatient parse_zedmed_ocr_text(const QString& text, const QDate& today);
 
 // The commands in the no-engine message: the Windows OCR language capability, and the way to

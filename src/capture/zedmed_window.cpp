@@ -50,7 +50,8 @@ void consider(platform::DesktopWindows& desktop, platform::WindowHandle window, 
 std::optional<WindowCandidate> find_zedmed_patient_window(const platform::Platform& platform,
                                                           platform::WindowHandle foreground,
                                                           const QDate& today,
-                                                          platform::WindowHandle set_aside) {
+                                                          platform::WindowHandle set_aside,
+                                                          QStringList* notices) {
     if (!F12_AVAILABLE || foreground == 0 || !platform.desktop) {
         return std::nullopt;
     }
@@ -98,6 +99,11 @@ std::optional<WindowCandidate> find_zedmed_patient_window(const platform::Platfo
             diag::line(QStringLiteral("[Zedmed] Patient windows name different patients: ") +
                        diag::quoted(candidates.front().title) + QStringLiteral(" and ") +
                        diag::quoted(other.title) + QStringLiteral("; none taken"));
+            if (notices) {
+                notices->append(QStringLiteral("Windows of the program in front show different "
+                                               "patients (%1, %2): neither was used.")
+                                    .arg(candidates.front().name, other.name));
+            }
             return std::nullopt;
         }
     }

@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -35,10 +36,12 @@ struct WindowCandidate {
 // The first window, in the order of enumeration, whose title names a patient; absent when
 // none does, when two of them name different patients, when the Win32 window functions are
 // missing or there is no foreground window. The window `set_aside` is never a candidate.
-// Writes "[Zedmed]" lines.
+// Writes "[Zedmed]" lines; windows that disagree are also told, as a sentence for the user,
+// in `notices` when given.
 std::optional<WindowCandidate> find_zedmed_patient_window(const platform::Platform& platform,
                                                           platform::WindowHandle foreground,
                                                           const QDate& today,
-                                                          platform::WindowHandle set_aside = 0);
+                                                          platform::WindowHandle set_aside = 0,
+                                                          QStringList* notices = nullptr);
 
 } // namespace tw::capture

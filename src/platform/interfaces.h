@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tw::platform {
@@ -78,10 +79,20 @@ struct WindowList {
 };
 
 // The texts of a window's descendant controls, in the system's order, each trimmed, blank
-// ones left out. `error` as in WindowList.
+// ones left out. `error` as in WindowList. `rects[i]`, when there is one, is the rectangle of
+// the control that shows `texts[i]`, absent when unknown; `rects` is empty when the system gives
+// none. `supported` is false on systems whose windows have no control texts at all.
 struct TextWalk {
+    TextWalk() = default;
+    TextWalk(std::vector<std::string> texts_, std::string error_ = {},
+             std::vector<std::optional<WindowRect>> rects_ = {}, bool supported_ = true)
+        : texts(std::move(texts_)), error(std::move(error_)), rects(std::move(rects_)),
+          supported(supported_) {}
+
     std::vector<std::string> texts;
     std::string error;
+    std::vector<std::optional<WindowRect>> rects;
+    bool supported = true;
 };
 
 // The desktop's windows. On systems without them every query answers "nothing": no
@@ -99,6 +110,9 @@ public:
     virtual bool is_visible(WindowHandle window) = 0;
     // The id of the process that owns the window; 0 when it cannot be read.
     virtual std::uint32_t process_id(WindowHandle window) = 0;
+    // The file name of the program whose process owns the window, without its folder
+    // ("WINWORD.EXE", "firefox-esr"); empty when it cannot be read.
+    virtual std::string process_image_name(WindowHandle window) = 0;
     // Every top-level window.
     virtual WindowList top_level_windows() = 0;
     // Every descendant of `window`, children of children included.
@@ -116,10 +130,20 @@ struct AutomationTexts {
         Ok,               // `texts` holds each element's name, then its value
         ComponentMissing, // the COM client component cannot be loaded
         Failed,           // creating the object, the element or the search failed: `error`
+        Unsupported,      // this system has no UI Automation
     };
+    AutomationTexts() = default;
+    AutomationTexts(Outcome outcome_, std::vector<std::string> texts_, std::string error_ = {},
+                    std::vector<std::optional<WindowRect>> rects_ = {})
+        : outcome(outcome_), texts(std::move(texts_)), error(std::move(error_)),
+          rects(std::move(rects_)) {}
+
     Outcome outcome = Outcome::Ok;
     std::vector<std::string> texts;
     std::string error;
+    // As in TextWalk: the element's bounding rectangle for each text (a name and its value
+    // share their element's).
+    std::vector<std::optional<WindowRect>> rects;
 };
 
 class UiAutomation {
@@ -136,7 +160,8 @@ struct HotkeyEvents {
     // Just before registered(false) when the key was refused for another reason than another
     // program holding it (no display, no such key on the keyboard): why, as a short phrase.
     std::function<void(const std::string& why)> refused_why;
-    // At each press: the foreground window's title (read first), then its handle.
+    // At each press: the foreground window, read once, and the title read from that same
+    // window (empty when there is none), so that the two always belong together.
     std::function<void(const std::string& title, WindowHandle window)> pressed;
 };
 

@@ -3,6 +3,9 @@
 #include <tesseract/capi.h>
 
 #include <cstddef>
+#include <cstdlib>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -26,6 +29,7 @@ namespace {
 struct TessCalls {
     decltype(&TessBaseAPICreate) create = nullptr;
     decltype(&TessBaseAPIDelete) destroy = nullptr;
+    decltype(&TessBaseAPIEnd) end = nullptr;
     decltype(&TessBaseAPIInit3) init = nullptr;
     decltype(&TessBaseAPISetPageSegMode) set_page_seg_mode = nullptr;
     decltype(&TessBaseAPISetImage) set_image = nullptr;
@@ -118,6 +122,20 @@ void quiet_library(Library library) {
 
 #endif
 
+// The engines started and not yet deleted, so that they can be ended before the library's
+// own static objects go at exit.
+std::mutex& live_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::set<TessBaseAPI**>& live_engines() {
+    static std::set<TessBaseAPI**> engines;
+    return engines;
+}
+
+void end_live_engines();
+
 // The library's calls, the library loaded at the first call. Throws when it cannot be.
 const TessCalls& tess_calls() {
     static Library library = nullptr;
@@ -139,6 +157,7 @@ const TessCalls& tess_calls() {
     };
     look_up(found.create, "TessBaseAPICreate");
     look_up(found.destroy, "TessBaseAPIDelete");
+    look_up(found.end, "TessBaseAPIEnd");
     look_up(found.init, "TessBaseAPIInit3");
     look_up(found.set_page_seg_mode, "TessBaseAPISetPageSegMode");
     look_up(found.set_image, "TessBaseAPISetImage");
@@ -156,16 +175,36 @@ const TessCalls& tess_calls() {
     return calls;
 }
 
+// Ends and deletes an engine; its handle is set to null.
+void end_engine(const TessCalls& calls, TessBaseAPI*& api) {
+    if (api) {
+        calls.end(api);
+        calls.destroy(api);
+        api = nullptr;
+    }
+}
+
+void end_live_engines() {
+    std::lock_guard lock(live_mutex());
+    for (TessBaseAPI** api : live_engines()) {
+        end_engine(tess_calls(), *api);
+    }
+    live_engines().clear();
+}
+
 } // namespace
 
 struct TesseractOcr::Engine {
     const TessCalls& calls;
     TessBaseAPI* api;
-    Engine(const TessCalls& c, TessBaseAPI* a) : calls(c), api(a) {}
+    Engine(const TessCalls& c, TessBaseAPI* a) : calls(c), api(a) {
+        std::lock_guard lock(live_mutex());
+        live_engines().insert(&api);
+    }
     ~Engine() {
-        if (api) {
-            calls.destroy(api);
-        }
+        std::lock_guard lock(live_mutex());
+        live_engines().erase(&api);
+        end_engine(calls, api);
     }
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -193,6 +232,12 @@ void TesseractOcr::start() {
                                  where);
     }
     calls.set_page_seg_mode(engine->api, tesseract::PSM_AUTO);
+    // Registered after the first start, which makes the library's own caches of language data:
+    // so it runs before they go at exit, and an engine still started then does not leave them
+    // holding its data ("WARNING! LEAK!"). The registry of engines was made before, so it is
+    // still there when the handler runs.
+    static std::once_flag ending_registered;
+    std::call_once(ending_registered, [] { std::atexit(end_live_engines); });
     engine_ = std::move(engine);
 }
 

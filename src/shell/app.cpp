@@ -39,8 +39,11 @@ const QString START_DETAIL =
 } // namespace
 
 App::App(QWidget* root_window, platform::Platform platform)
-    : root(root_window), settings(load_settings()), audit(*platform.clock),
+    : root(root_window), settings(DEFAULT_SETTINGS()), audit(*platform.clock),
       platform_(std::move(platform)), f12_receiver_(std::make_unique<QObject>()) {
+    LoadedSettings loaded = load_settings(platform_.clock->local_now());
+    settings = std::move(loaded.record);
+    settings_notice_ = loaded.notice;
     print_ = new PrintController(settings, platform_, root);
     QObject::connect(print_, &PrintController::copy_starting, root, [this](int copy, int copies) {
         if (copies > 1) {
@@ -78,10 +81,12 @@ App::App(QWidget* root_window, platform::Platform platform)
                      [this](const capture::CaptureResult& found) {
                          _capture_ended();
                          _show_capture(found);
+                         _start_next_capture();
                      });
     QObject::connect(capture_, &CaptureController::failed, root, [this](const QString& error) {
         _capture_ended();
         diag::line(QStringLiteral("[F12] capture failed: ") + error);
+        _start_next_capture();
     });
     ready_timer_ = new QTimer(root);
     ready_timer_->setSingleShot(true);
@@ -254,6 +259,9 @@ void App::_save_settings(const Settings& new_settings) {
     // members the program does not know) is gone from here on, and from the file.
     settings = new_settings;
     save_settings(settings);
+    // The user has chosen settings of their own: the note about an unusable file has done.
+    settings_notice_.clear();
+    _show_audit_warning();
     label_preview->refresh(); // a new tape or clinic name shows at once
     // Any difference counts, letter case and blanks included.
     if (setting_text(settings, "hotkey", QStringLiteral("Ctrl+F12")) != old_hotkey) {
@@ -346,8 +354,13 @@ void App::_restart_f12() {
 }
 
 void App::_on_f12(const QString& title, platform::WindowHandle hwnd) {
-    if (f12_pending_.exchange(true)) {
-        return; // the same key still held, or pressed again before its capture ran
+    {
+        std::lock_guard lock(f12_pending_mutex_);
+        if (!f12_pending_.empty() && f12_pending_.back().hwnd == hwnd &&
+            f12_pending_.back().title == title) {
+            return; // the same key still held over the same window, before its capture ran
+        }
+        f12_pending_.push_back({hwnd, title});
     }
     // Read with the title and window of this press, so that a capture that waits behind a
     // print cannot pair them with a record opened since.
@@ -364,26 +377,36 @@ void App::_on_f12(const QString& title, platform::WindowHandle hwnd) {
 
 void App::_handle_f12_title(const QString& title, platform::WindowHandle hwnd,
                             const std::optional<capture::BpCurrentPatient>& registry_at_press) {
-    std::erase_if(popups_, [](const QuickDOBPopup& p) { return !p.is_open(); });
-    try {
-        if (_is_own_window(hwnd)) {
-            diag::line("[F12] A Tagwright window is in front: nothing captured");
-            _bring_forward();
-            f12_pending_ = false;
-            return;
+    captures_waiting_.push_back({title, hwnd, registry_at_press});
+    _start_next_capture();
+}
+
+void App::_start_next_capture() {
+    while (!capture_->busy() && !captures_waiting_.empty()) {
+        const WaitingCapture press = captures_waiting_.front();
+        captures_waiting_.erase(captures_waiting_.begin());
+        std::erase_if(popups_, [](const QuickDOBPopup& p) { return !p.is_open(); });
+        try {
+            if (_is_own_window(press.hwnd)) {
+                diag::line("[F12] A Tagwright window is in front: nothing captured");
+                _bring_forward();
+                _press_done();
+                continue;
+            }
+            const platform::LocalTime now = platform_.clock->local_now();
+            captured_at_ =
+                QTime(now.hour, now.minute, now.second).toString(QStringLiteral("HH:mm:ss"));
+            capture_->start(press.title, press.hwnd, press.registry_at_press);
+        } catch (...) {
+            // This capture ends here; the program and the listener go on.
+            diag::line(QStringLiteral("[F12] capture failed: ") + current_error_text());
+            _press_done();
         }
-        const platform::LocalTime now = platform_.clock->local_now();
-        captured_at_ = QTime(now.hour, now.minute, now.second).toString(QStringLiteral("HH:mm:ss"));
-        // Later presses are merged into this one until it ends (f12_pending_).
-        capture_->start(title, hwnd, registry_at_press);
-    } catch (...) {
-        diag::line(QStringLiteral("[F12] capture failed: ") + current_error_text());
-        f12_pending_ = false;
     }
 }
 
 void App::_capture_ended() {
-    f12_pending_ = false;
+    _press_done();
     // "Reading the window..." gives way to what it stood in for, unless the banner moved on.
     if (before_reading_) {
         const Banner before = *before_reading_;
@@ -414,6 +437,13 @@ void App::_show_capture(const capture::CaptureResult& found) {
         popups_.push_back(popup);
     } catch (...) {
         diag::line(QStringLiteral("[F12] capture failed: ") + current_error_text());
+    }
+}
+
+void App::_press_done() {
+    std::lock_guard lock(f12_pending_mutex_);
+    if (!f12_pending_.empty()) {
+        f12_pending_.pop_front();
     }
 }
 
@@ -465,6 +495,11 @@ bool App::_on_close() {
     // Presses queued before the stop open nothing once the program is closing.
     QCoreApplication::removePostedEvents(f12_receiver_.get());
     capture_->abandon();
+    captures_waiting_.clear();
+    {
+        std::lock_guard lock(f12_pending_mutex_);
+        f12_pending_.clear();
+    }
     audit.retry();
     audit.keep_waiting_rows();
     for (QWidget* child : root->findChildren<QWidget*>()) {
@@ -487,10 +522,15 @@ void App::_retry_audit() {
 }
 
 void App::_show_audit_warning() {
-    const QString warning = audit.warning();
-    audit_warning_label->setText(warning);
-    audit_warning_label->setVisible(!warning.isEmpty());
-    if (warning.isEmpty()) {
+    QStringList lines;
+    for (const QString& line : {settings_notice_, audit.warning()}) {
+        if (!line.isEmpty()) {
+            lines.append(line);
+        }
+    }
+    audit_warning_label->setText(lines.join(QLatin1Char('\n')));
+    audit_warning_label->setVisible(!lines.isEmpty());
+    if (audit.waiting() == 0) {
         audit_retry_timer_->stop();
     } else if (!audit_retry_timer_->isActive()) {
         audit_retry_timer_->start();

@@ -14,8 +14,10 @@
 #include <QString>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -49,7 +51,8 @@ public:
     Settings settings;
     int print_count = 0;
     std::unique_ptr<capture::F12Hotkey> f12;
-    // Rows that could not be written wait here and are retried until they are in the file.
+    // The audit writer: rows the log refuses wait in its side file and are retried until they
+    // are in the log.
     AuditLog audit;
 
     // Widgets other parts of the program reach.
@@ -117,9 +120,10 @@ public:
     // Stops the listener in f12 and starts one for the hotkey setting now.
     void _restart_f12();
     // The listener's callback, on the listener thread: reads Best Practice's open record for
-    // this press and queues the capture to the GUI thread, returning at once. A press that
-    // comes while an earlier one is still queued or being captured (a held key) is merged
-    // into it. Touches no widget and nothing App changes but the atomic pending flag.
+    // this press and queues the capture to the GUI thread, returning at once. A press over the
+    // same window with the same title as the last press still queued or being captured (a
+    // held key) is merged into it; a press over another window is captured after it. Touches
+    // no widget and nothing App changes but the pending presses, under their lock.
     void _on_f12(const QString& title, platform::WindowHandle hwnd = 0);
     // One capture: the capture chain beside the GUI, then the popup with what it found
     // (_show_capture); popups of earlier captures still open are marked older. A press over
@@ -165,6 +169,8 @@ private:
     // window...".
     void _show_capture(const capture::CaptureResult& found);
     void _capture_ended();
+    // Starts the capture of the first press waiting, unless one runs.
+    void _start_next_capture();
     // Keeps the heartbeat as the printer's state and shows it with the time it was read.
     void _show_printer_state(const thermlink::HeartbeatRecord& beat);
     // The printer-state line again: its date appears once it is not from today.
@@ -175,8 +181,16 @@ private:
     // changed, so the listener thread may read it. Destroyed with App, which drops presses
     // still queued.
     std::unique_ptr<QObject> f12_receiver_;
-    // A press is queued or being captured; later presses until it is done are merged into it.
-    std::atomic<bool> f12_pending_{false};
+    // The presses queued or being captured, oldest first, each as its window and title; a
+    // press like the newest of them is merged into it. Shared with the listener thread.
+    struct PendingPress {
+        platform::WindowHandle hwnd = 0;
+        QString title;
+    };
+    std::mutex f12_pending_mutex_;
+    std::deque<PendingPress> f12_pending_;
+    // Drops the oldest pending press once its capture is done.
+    void _press_done();
     // The quick-label popups opened by captures, oldest first (closed ones are dropped).
     std::vector<QuickDOBPopup> popups_;
     // Retries the waiting audit rows while there are any.
@@ -208,6 +222,17 @@ private:
     int ready_left_ms_ = -1; // of a Ready timer stopped by "Reading the window..."
     QPushButton* print_button_ = nullptr;
     QPushButton* test_print_button_ = nullptr;
+    // Presses handed to the GUI thread and not yet captured, in order: one capture runs at a
+    // time.
+    struct WaitingCapture {
+        QString title;
+        platform::WindowHandle hwnd = 0;
+        std::optional<capture::BpCurrentPatient> registry_at_press;
+    };
+    std::vector<WaitingCapture> captures_waiting_;
+    // Why settings.json was not used at start; shown with the audit warnings until Settings
+    // are saved.
+    QString settings_notice_;
 };
 
 } // namespace tw

@@ -40,13 +40,18 @@ void App::_on_print_clicked() {
 }
 
 bool App::_confirm_dob(QWidget* parent, const QString& dob) {
-    if (capture::read_birth_date(dob, capture::today_of(platform_))) {
+    const QDate today = capture::today_of(platform_);
+    // A date that reads, but whose two-digit year could be either century, is asked about too.
+    if (capture::read_birth_date(dob, today) && !capture::two_digit_year_in_doubt(dob, today)) {
         return true;
     }
+    const QString why =
+        capture::birth_date_doubt(dob, today).value_or(QStringLiteral("not a date"));
     // What prints is still the date as typed.
     return platform_.dialogs->question(parent, QStringLiteral("Check the date of birth"),
                                        QStringLiteral("This date of birth does not look right: '") +
-                                           dob + QStringLiteral("'. Print anyway?"));
+                                           dob + QStringLiteral("' (") + why +
+                                           QStringLiteral("). Print anyway?"));
 }
 
 void App::_on_test_print() {

@@ -63,9 +63,15 @@ AuditWindow::AuditWindow(QWidget* parent, platform::Platform platform)
     open_button->setFont(style::ui_font(9));
     auto* refresh_button = new QPushButton(QStringLiteral("Refresh"), bar);
     refresh_button->setFont(style::ui_font(9));
+    encoding_label = new QLabel(bar);
+    encoding_label->setObjectName(QStringLiteral("audit_encoding"));
+    encoding_label->setFont(style::ui_font(8));
+    encoding_label->setStyleSheet(
+        QStringLiteral("color: %1; background: %2;").arg(style::MUTED_MID, style::BAR_BG));
     bar_row->addSpacing(10);
     bar_row->addWidget(path_label);
     bar_row->addSpacing(10);
+    bar_row->addWidget(encoding_label);
     bar_row->addStretch(1);
     bar_row->addSpacing(4);
     bar_row->addWidget(open_button);
@@ -107,6 +113,7 @@ AuditWindow::AuditWindow(QWidget* parent, platform::Platform platform)
 
 void AuditWindow::_load() {
     tree->clear();
+    encoding_label->clear();
     QFile file(AUDIT_FILE);
     if (!file.exists()) {
         return;
@@ -115,13 +122,20 @@ void AuditWindow::_load() {
         if (!file.open(QIODevice::ReadOnly)) {
             throw OSError(file.errorString());
         }
-        const std::vector<QStringList> rows = read_csv_rows(file.readAll());
+        // A log saved again by a spreadsheet may be in another encoding: it is read as found,
+        // and the encoding is named so that a wrong guess can be seen.
+        const AuditText decoded = decode_audit_text(file.readAll());
+        if (file.error() != QFileDevice::NoError) {
+            throw OSError(file.errorString());
+        }
+        encoding_label->setText(QStringLiteral("Encoding: ") + decoded.encoding);
+        const std::vector<QStringList> rows = parse_csv_text(decoded.text);
         QList<QTreeWidgetItem*> items;
         // The first row is taken as the header; the newest attempt goes on top.
         for (size_t i = rows.size(); i-- > 1;) {
             auto* item = new QTreeWidgetItem();
             for (int col = 0; col < int(std::size(COLUMNS)) && col < rows[i].size(); ++col) {
-                item->setText(col, rows[i].at(col));
+                item->setText(col, audit_cell_as_given(rows[i].at(col)));
             }
             items.append(item);
         }

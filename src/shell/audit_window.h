@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 
+class QLabel;
 class QTreeWidget;
 class QWidget;
 
@@ -20,6 +21,8 @@ public:
 
     QWidget* win;
     QTreeWidget* tree;
+    // The encoding the file was found in, once it has been read.
+    QLabel* encoding_label;
 
 private:
     platform::Platform platform_;

@@ -96,6 +96,28 @@ QLabel* make_alert_label(const QString& sheet, QWidget* parent) {
     return make_hidden_line(ui_font(9, true), sheet, parent);
 }
 
+// The button that offers Best Practice's open record while another program is in front;
+// hidden until there is one.
+QPushButton* make_offer_button(QWidget* parent) {
+    auto* button = style::make_button(QString(), ui_font(10),
+                                      QStringLiteral("QPushButton { background: #e9ecef; "
+                                                     "color: #1a1a2e; border: none; padding: 4px "
+                                                     "10px; }"),
+                                      false, parent);
+    button->setObjectName(QStringLiteral("use_offered_name"));
+    button->hide();
+    return button;
+}
+
+QLabel* make_year_warning(QWidget* parent) {
+    auto* label = make_hidden_line(
+        ui_font(9, true), QStringLiteral("color: %1; background: #ffffff;").arg(style::CONFLICT_FG),
+        parent);
+    label->setObjectName(QStringLiteral("dob_year_warning"));
+    label->setText(QStringLiteral("Two-digit year: write the full year"));
+    return label;
+}
+
 } // namespace
 
 const QString QuickDOBPopup::BUSY_TEXT =
@@ -191,6 +213,9 @@ QuickDOBPopup::QuickDOBPopup(QWidget* parent, const QString& name, const QString
     name_from_label = make_source_label(body);
     name_from_label->setObjectName(QStringLiteral("name_from"));
     column->addWidget(name_from_label);
+    offer_button = make_offer_button(body);
+    column->addSpacing(2);
+    add_left(offer_button);
     column->addSpacing(12);
 
     add_left(
@@ -202,6 +227,8 @@ QuickDOBPopup::QuickDOBPopup(QWidget* parent, const QString& name, const QString
     dob_from_label = make_source_label(body);
     dob_from_label->setObjectName(QStringLiteral("dob_from"));
     column->addWidget(dob_from_label);
+    dob_year_warning = make_year_warning(body);
+    column->addWidget(dob_year_warning);
     column->addSpacing(12);
 
     add_left(make_label(QStringLiteral("Notes (optional - prints on label):"), ui_font(10, true),
@@ -291,6 +318,12 @@ QuickDOBPopup::QuickDOBPopup(QWidget* parent, const QString& name, const QString
             label->show();
         });
     }
+    QObject::connect(offer_button, &QPushButton::clicked, win, [self] {
+        self->use_offered_name(self->offer_button->property("tw_offered").toString());
+    });
+    // A date the user edits is the user's to check: the print asks about it if still in doubt.
+    QObject::connect(dob_var, &QLineEdit::textEdited, win,
+                     [label = dob_year_warning] { label->hide(); });
     *print_now = [self] {
         self->_do_print();
     };
@@ -376,6 +409,30 @@ QString QuickDOBPopup::conflict_line(const capture::NameConflict& conflict) {
     return line;
 }
 
+QString QuickDOBPopup::alert_text(const capture::CaptureResult& found) {
+    QStringList lines;
+    if (found.conflict) {
+        lines.append(conflict_line(*found.conflict));
+    }
+    lines.append(found.notices);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void QuickDOBPopup::use_offered_name(const QString& name) {
+    if (!win || name.isEmpty()) {
+        return;
+    }
+    name_var->setText(name);
+    set_read_by_ocr(name_var, false);
+    name_from_label->setText(source_line(capture::Source::BestPractice, QString()));
+    name_from_label->show();
+    dob_var->clear();
+    set_read_by_ocr(dob_var, false);
+    dob_from_label->hide();
+    dob_year_warning->hide();
+    dob_var->setFocus();
+}
+
 void QuickDOBPopup::show_capture(const capture::CaptureResult& found, const QString& at) {
     if (!win) {
         return;
@@ -390,10 +447,17 @@ void QuickDOBPopup::show_capture(const capture::CaptureResult& found, const QStr
     }
     set_read_by_ocr(name_var, found.name_from == capture::Source::Ocr);
     set_read_by_ocr(dob_var, found.dob_from == capture::Source::Ocr);
-    if (found.conflict) {
-        conflict_label->setText(conflict_line(*found.conflict));
-        conflict_label->show();
+    conflict_label->setText(alert_text(found));
+    conflict_label->setVisible(!conflict_label->text().isEmpty());
+    if (found.offered_name) {
+        // "&" marks the mnemonic: Alt+U takes the offer from the keyboard.
+        QString shown = *found.offered_name;
+        shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+        offer_button->setText(QStringLiteral("&Use %1, open in Best Practice").arg(shown));
+        offer_button->setProperty("tw_offered", *found.offered_name);
+        offer_button->show();
     }
+    dob_year_warning->setVisible(found.dob_year_in_doubt && found.dob.has_value());
 }
 
 void QuickDOBPopup::mark_older() {

@@ -12,6 +12,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
 class QWidget;
 
@@ -53,7 +54,9 @@ public:
     void show_preview(PreviewRenderer render);
     // Shows where the captured name and date came from (a line under each field, "typed" once
     // the user edits it), a value read by OCR on a pale amber field until edited, the conflict
-    // the capture settled, and the capture time `at` (hh:mm:ss) in the header.
+    // and every notice of the capture in the red line, Best Practice's record when it is
+    // offered rather than filled in, a date whose two-digit year is in doubt, and the capture
+    // time `at` (hh:mm:ss) in the header.
     void show_capture(const capture::CaptureResult& found, const QString& at);
     // A newer capture is open: a red banner says so, and Enter no longer prints here (Print
     // still does, Esc still closes).
@@ -66,6 +69,11 @@ public:
     // The conflict line: "Best Practice has Kate Example open; the window in front shows Noah
     // Tester. Check the patient."
     static QString conflict_line(const capture::NameConflict& conflict);
+    // The red line's text: the conflict line, then each notice, one a line; empty for none.
+    static QString alert_text(const capture::CaptureResult& found);
+    // Puts Best Practice's offered name into the name field and empties the date field, whose
+    // date (if any) came with another name.
+    void use_offered_name(const QString& name);
     // The print action: checks the fields, then closes the popup and calls on_print.
     void _do_print();
     // Closes the popup without printing.
@@ -87,6 +95,8 @@ public:
     QPointer<QLabel> name_from_label;
     QPointer<QLabel> dob_from_label;
     QPointer<QLabel> conflict_label;
+    QPointer<QPushButton> offer_button; // "Use <name>, open in Best Practice"; hidden if none
+    QPointer<QLabel> dob_year_warning;  // under the date field, for a two-digit year in doubt
     QPointer<QLabel> older_label;
     QPointer<QLabel> captured_at_label;
     QPointer<QSpinBox> copies_var;

@@ -3,8 +3,13 @@
 #include "common/diagnostics.h"
 #include "common/startup.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
+
+#include <stdexcept>
 
 namespace tw {
 
@@ -24,15 +29,39 @@ constexpr int MAX_SETTINGS_DEPTH = 64;
 
 struct TooDeep {};
 
-Settings _load_settings() {
-    QFile file(SETTINGS_FILE);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
-        return DEFAULT_SETTINGS();
+// The file is there but could not be read: nothing is known about its content.
+struct UnreadableFile : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The file's text as UTF-8. Notepad saves UTF-8 with a byte-order mark, and UTF-16 with one
+// when asked for "Unicode".
+std::string settings_text(const QByteArray& bytes) {
+    const bool little = bytes.startsWith("\xFF\xFE");
+    if (little || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(little ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                               QStringDecoder::Flag::Stateless);
+        const QString text = decoder.decode(bytes.mid(2));
+        if (decoder.hasError() || (bytes.size() % 2) != 0) {
+            throw std::runtime_error("the file is not valid UTF-16 text");
+        }
+        return text.toStdString();
+    }
+    const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    return body.toStdString();
+}
+
+// The file's object laid over the defaults; throws when the file cannot be used.
+Settings parse_settings(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw UnreadableFile(file.errorString().toStdString());
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        return DEFAULT_SETTINGS();
+        throw UnreadableFile(file.errorString().toStdString());
     }
+    const std::string text = settings_text(bytes);
     // The parser itself does not recurse; the depth check stops the record before anything
     // that does.
     const Settings::parser_callback_t depth_guard = [](int depth, Settings::parse_event_t,
@@ -42,11 +71,15 @@ Settings _load_settings() {
         }
         return true;
     };
-    // The parser rejects text that is not valid UTF-8 as well as malformed JSON.
-    const Settings parsed =
-        Settings::parse(bytes.constData(), bytes.constData() + bytes.size(), depth_guard);
+    Settings parsed;
+    try {
+        // The parser rejects text that is not valid UTF-8 as well as malformed JSON.
+        parsed = Settings::parse(text, depth_guard);
+    } catch (const TooDeep&) {
+        throw std::runtime_error("the file is nested too deeply");
+    }
     if (!parsed.is_object()) {
-        return DEFAULT_SETTINGS();
+        throw std::runtime_error("the file does not hold a JSON object");
     }
     Settings record = DEFAULT_SETTINGS();
     for (auto it = parsed.begin(); it != parsed.end(); ++it) {
@@ -55,16 +88,68 @@ Settings _load_settings() {
     return record;
 }
 
+QString error_text(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
+
 } // namespace
 
-Settings load_settings() {
+QString check_settings_file(const QString& path) {
     try {
-        return _load_settings();
-    } catch (const TooDeep&) {
-    } catch (const std::exception&) {
-        // Malformed JSON, invalid UTF-8, or memory running out on a huge file.
+        parse_settings(path);
+        return QString();
+    } catch (const std::exception& e) {
+        return error_text(e);
+    } catch (...) {
+        return QStringLiteral("the file cannot be read");
     }
-    return DEFAULT_SETTINGS();
+}
+
+LoadedSettings load_settings(const platform::LocalTime& now) {
+    if (!QFile::exists(SETTINGS_FILE)) {
+        return {DEFAULT_SETTINGS(), QString()};
+    }
+    QString problem;
+    try {
+        return {parse_settings(SETTINGS_FILE), QString()};
+    } catch (const UnreadableFile& e) {
+        // Locked or barred: its content may be fine, so it keeps its name.
+        const QString notice =
+            QStringLiteral("settings.json could not be read (%1): the defaults apply")
+                .arg(error_text(e));
+        diag::line(QStringLiteral("[App] ") + notice);
+        return {DEFAULT_SETTINGS(), notice};
+    } catch (const std::exception& e) {
+        // Malformed JSON, another encoding, or memory running out on a huge file.
+        problem = error_text(e);
+    } catch (...) {
+        problem = QStringLiteral("the file cannot be read");
+    }
+    // Kept for the user under a name of its own: the next save must not overwrite it.
+    const QDir folder = QFileInfo(SETTINGS_FILE).dir();
+    const QString stamp = QStringLiteral("%1%2%3-%4%5%6")
+                              .arg(now.year, 4, 10, QLatin1Char('0'))
+                              .arg(now.month, 2, 10, QLatin1Char('0'))
+                              .arg(now.day, 2, 10, QLatin1Char('0'))
+                              .arg(now.hour, 2, 10, QLatin1Char('0'))
+                              .arg(now.minute, 2, 10, QLatin1Char('0'))
+                              .arg(now.second, 2, 10, QLatin1Char('0'));
+    QString name = QStringLiteral("settings.invalid-%1.json").arg(stamp);
+    for (int n = 2; folder.exists(name); ++n) {
+        name = QStringLiteral("settings.invalid-%1-%2.json").arg(stamp).arg(n);
+    }
+    QString notice;
+    if (QFile::rename(SETTINGS_FILE, folder.filePath(name))) {
+        notice = QStringLiteral("settings.json could not be used (%1): kept as %2; the defaults "
+                                "apply until Settings are saved")
+                     .arg(problem, name);
+    } else {
+        notice = QStringLiteral("settings.json could not be used (%1) nor renamed; the defaults "
+                                "apply")
+                     .arg(problem);
+    }
+    diag::line(QStringLiteral("[App] ") + notice);
+    return {DEFAULT_SETTINGS(), notice};
 }
 
 std::string settings_file_text(const Settings& settings) {

@@ -70,15 +70,26 @@ struct ChainCase {
     std::vector<std::string> lines;
     Source name_from = Source::None;
     Source dob_from = Source::None;
+    const char* offered = nullptr; // Best Practice's record offered, not filled in
+    std::vector<const char*> notices = {};
 };
 
-const char* const BP_TITLE = "Best Practice - SAMPLE, Olivia Grace  (45 yrs)  DOB: 12/03/1980";
+// Plain titles whose name and date any reading of titles agrees on.
+const char* const BP_TITLE = "Best Practice - SAMPLE, Olivia Grace  DOB: 12/03/1980";
+const char* const BP_JOAN = "Best Practice - CITIZEN, Joan  DOB: 07/08/1961";
 const std::string SKIPPED =
     "[F12] DOB scrape skipped: the window in front may show another patient";
+const char* const CHANGED = "The window changed after the key press: check the patient.";
+const char* const NOT_IN_FRONT =
+    "Best Practice is not in front, so its open record was not filled in.";
+const char* const NO_RECORD =
+    "Best Practice has no record open: the name in its title was not used.";
 
+// Ordinary captures of each program first, then the shapes that must give nothing.
 std::vector<ChainCase> cases() {
     return {
-        {"registry same name in other case: the title's date is the same patient's",
+        // --- ordinary captures: name and date ---
+        {"Best Practice in front, its record the title's patient in other case",
          "Best Practice - DESOUZA, Alex  DOB: 01/02/1990",
          [](Desk& d) { d.registry("Dr. Alex deSouza"); },
          false,
@@ -88,7 +99,91 @@ std::vector<ChainCase> cases() {
          {"[BPreg] Using registry patient: 'Alex DeSouza'"},
          Source::BestPractice,
          Source::WindowTitle},
-        {"registry names another patient: the title's date is dropped, no fields read",
+        {"Best Practice's record and the title differ only by a title word and a middle name",
+         "Best Practice - CITIZEN, Joan Mary  DOB: 07/08/1961",
+         [](Desk& d) { d.registry("Mrs Joan CITIZEN"); },
+         false,
+         "Joan Citizen",
+         "07/08/1961",
+         false,
+         {"[BPreg] Using registry patient: 'Joan Citizen'"},
+         Source::BestPractice,
+         Source::WindowTitle},
+        {"no registry value: the title stands in Best Practice",
+         BP_TITLE,
+         [](Desk&) {},
+         false,
+         "Olivia Grace Sample",
+         "12/03/1980",
+         false,
+         {},
+         Source::WindowTitle,
+         Source::WindowTitle},
+        {"Genie: a title date is kept exactly as written",
+         "Genie - CITIZEN, Joanne  5-6-71",
+         [](Desk& d) {
+             d.controls(d.front, {"DOB", "01/01/2000"});
+         },
+         false,
+         "Joanne Citizen",
+         "5-6-71",
+         false,
+         {},
+         Source::WindowTitle,
+         Source::WindowTitle},
+        {"a title that names the patient without a date: the date from its own window's fields",
+         "Genie - CITIZEN, Joanne",
+         [](Desk& d) {
+             d.controls(d.front, {"DOB", "01/01/1971"});
+         },
+         false,
+         "Joanne Citizen",
+         "01/01/1971",
+         false,
+         {},
+         Source::WindowTitle,
+         Source::WindowFields},
+        {"Zedmed: the patient form of the same program gives the name, its controls the date",
+         "Zedmed Clinical 12/03/1980",
+         [](Desk& d) {
+             d.form = d.fp.desktop->add(
+                 FakeWindow{"SAMPLE, Olivia Grace - Patient Details", true, 42, 0, {}, false});
+             d.controls(d.front, {"DOB", "01/01/2000"});
+             d.controls(d.form, {"D.O.B.", "12/03/1981"});
+         },
+         false,
+         "Olivia Grace Sample",
+         "12/03/1981",
+         true,
+         {"[Zedmed] Patient window found: 'SAMPLE, Olivia Grace - Patient Details'",
+          "[Zedmed] Using patient form: name='Olivia Grace Sample'"},
+         Source::PatientWindow,
+         Source::WindowFields},
+        {"OCR: the name and the date from one block",
+         "Zedmed Clinical",
+         [](Desk& d) {
+             d.screen_reads({"CITIZEN, Joanne", "DOB: 02/03/1975"});
+         },
+         false,
+         "Joanne Citizen",
+         "02/03/1975",
+         false,
+         {"[OCR] Using OCR capture: name='Joanne Citizen' dob='02/03/1975'"},
+         Source::Ocr,
+         Source::Ocr},
+        {"registry read failure is reported and the title stands",
+         BP_TITLE,
+         [](Desk& d) { d.fp.registry->set_other(BP_KEY, BP_VALUE_NAME, false); },
+         false,
+         "Olivia Grace Sample",
+         "12/03/1980",
+         false,
+         {"[BPreg] registry read failed: CurrentPatient under Software\\Best Practice "
+          "Software\\Best Practice\\General is REG_DWORD, not text"},
+         Source::WindowTitle,
+         Source::WindowTitle},
+        // --- Best Practice's record against the window in front ---
+        {"Best Practice in front names another patient than its record: no date, a conflict",
          BP_TITLE,
          [](Desk& d) {
              d.registry("Ms JOANNE CITIZEN");
@@ -104,52 +199,77 @@ std::vector<ChainCase> cases() {
           "[F12] Conflict: 'Joanne Citizen' from Best Practice's open record, 'Olivia Grace "
           "Sample' from the window title"},
          Source::BestPractice},
-        {"registry patient while another program shows another patient with a date",
+        {"another program shows another patient: its name and date stand, the record is offered",
          "Genie - TESTER, Noah  7-3-80",
          [](Desk& d) { d.registry("Ms Kate EXAMPLE"); },
          false,
-         "Kate Example",
-         nullptr,
+         "Noah Tester",
+         "7-3-80",
          false,
-         {"[BPreg] Overriding title name 'Noah Tester' with registry name 'Kate Example'",
-          "[BPreg] Using registry patient: 'Kate Example'", SKIPPED,
-          "[F12] Conflict: 'Kate Example' from Best Practice's open record, 'Noah Tester' from "
-          "the window title"},
-         Source::BestPractice},
-        {"registry patient while another program is in front: its fields are not read",
+         {"[BPreg] Best Practice not in front: offering registry patient 'Kate Example', not "
+          "filling it in",
+          "[F12] Conflict: 'Noah Tester' from the window title, 'Kate Example' from Best "
+          "Practice's open record"},
+         Source::WindowTitle,
+         Source::WindowTitle,
+         "Kate Example",
+         {NOT_IN_FRONT}},
+        {"another program shows the record's patient: nothing to offer",
+         "Genie - CITIZEN, Joan  07/08/1961",
+         [](Desk& d) { d.registry("Mrs Joan CITIZEN"); },
+         false,
+         "Joan Citizen",
+         "07/08/1961",
+         false,
+         {"[BPreg] Registry patient 'Joan Citizen' is the window's patient"},
+         Source::WindowTitle,
+         Source::WindowTitle},
+        {"a window naming nobody while Best Practice has a record: offered, no fields read",
          "2025 (3)",
          [](Desk& d) {
              d.registry("MR JOHN O'BRIEN");
              d.controls(d.front, {"D.O.B.", "12/03/1980"});
          },
          false,
+         nullptr,
+         nullptr,
+         false,
+         {"[BPreg] Best Practice not in front: offering registry patient \"John O'Brien\", not "
+          "filling it in"},
+         Source::None,
+         Source::None,
          "John O'Brien",
-         nullptr,
+         {NOT_IN_FRONT}},
+        {"Word with Best Practice in its title is not Best Practice",
+         BP_JOAN,
+         [](Desk& d) {
+             d.fp.desktop->windows[0].second.image_name = "WINWORD.EXE";
+             d.registry("Ms Kate EXAMPLE");
+         },
          false,
-         {"[BPreg] Using registry patient: \"John O'Brien\"", SKIPPED},
-         Source::BestPractice},
-        {"a title's date without a name there goes to nobody",
-         "12/03/1980",
-         [](Desk& d) { d.registry("Ms Kate EXAMPLE"); },
+         "Joan Citizen",
+         "07/08/1961",
          false,
+         {"[BPreg] Best Practice not in front: offering registry patient 'Kate Example', not "
+          "filling it in",
+          "[F12] Conflict: 'Joan Citizen' from the window title, 'Kate Example' from Best "
+          "Practice's open record"},
+         Source::WindowTitle,
+         Source::WindowTitle,
          "Kate Example",
-         nullptr,
-         false,
-         {"[BPreg] Using registry patient: 'Kate Example'", SKIPPED},
-         Source::BestPractice},
-        {"registry patient with Best Practice in front: the date from its fields",
-         "Best Practice",
+         {NOT_IN_FRONT}},
+        {"Best Practice's inbox names nobody: the record's name, and no date from its fields",
+         "Best Practice - Inbox",
          [](Desk& d) {
              d.registry("Ms Kate EXAMPLE");
              d.controls(d.front, {"D.O.B.", "12/03/1980"});
          },
          false,
          "Kate Example",
-         "12/03/1980",
+         nullptr,
          false,
-         {"[BPreg] Using registry patient: 'Kate Example'"},
-         Source::BestPractice,
-         Source::WindowFields},
+         {"[BPreg] Using registry patient: 'Kate Example'", SKIPPED},
+         Source::BestPractice},
         {"Best Practice in front with an empty value drops the title, OCR still runs",
          BP_TITLE,
          [](Desk& d) {
@@ -164,16 +284,22 @@ std::vector<ChainCase> cases() {
           "'Olivia Grace Sample'",
           "[OCR] Using OCR capture: name='Joanne Citizen' dob='02/03/1975'"},
          Source::Ocr,
-         Source::Ocr},
-        {"every Best Practice title form counts as Best Practice in front",
-         "BP Premier - Clinical - EXAMPLE, Ruby 01.02.03",
+         Source::Ocr,
+         nullptr,
+         {NO_RECORD}},
+        {"BP Premier's title form counts as Best Practice in front",
+         "BP Premier - Clinical - EXAMPLE, Ruby  DOB: 01/02/2003",
          [](Desk& d) { d.registry(""); },
          false,
          nullptr,
          nullptr,
          false,
          {"[BPreg] BP focused, CurrentPatient cleared; discarding possibly-stale title name "
-          "'Ruby Example'"}},
+          "'Ruby Example'"},
+         Source::None,
+         Source::None,
+         nullptr,
+         {NO_RECORD}},
         {"a dropped title leaves its window out; a second patient window is still found",
          BP_TITLE,
          [](Desk& d) {
@@ -190,69 +316,56 @@ std::vector<ChainCase> cases() {
           "[Zedmed] Patient window found: 'CITIZEN, Joanne'",
           "[Zedmed] Using patient form: name='Joanne Citizen'"},
          Source::PatientWindow,
-         Source::WindowFields},
-        {"no registry value: the title stands in Best Practice",
-         BP_TITLE,
-         [](Desk&) {},
-         false,
-         "Olivia Grace Sample",
-         "12/03/1980",
-         false,
-         {},
-         Source::WindowTitle,
-         Source::WindowTitle},
-        {"a title date is kept exactly as written",
-         "Genie - CITIZEN, Joanne  5-6-71",
+         Source::WindowFields,
+         nullptr,
+         {NO_RECORD}},
+        // --- the window's other texts ---
+        {"the window changed after the press: the press's title stands, nothing more is read",
+         "Genie - CITIZEN, Joanne",
          [](Desk& d) {
-             d.controls(d.front, {"DOB", "01/01/2000"});
-         },
-         false,
-         "Joanne Citizen",
-         "5-6-71",
-         false,
-         {},
-         Source::WindowTitle,
-         Source::WindowTitle},
-        {"a title date that cannot be a birth date gives way to the window's fields",
-         "Genie - CITIZEN, Joanne  30/02/1971",
-         [](Desk& d) {
+             d.fp.desktop->windows[0].second.title = "Genie - TESTER, Noah";
              d.controls(d.front, {"DOB", "01/01/1971"});
+             d.fp.desktop->add(FakeWindow{"TESTER, Noah  DOB: 07/03/1980", true, 42, 0, {}, false});
+             d.screen_reads({"TESTER, Noah", "DOB: 07/03/1980"});
          },
          false,
          "Joanne Citizen",
-         "01/01/1971",
+         nullptr,
          false,
-         {},
+         {SKIPPED},
          Source::WindowTitle,
-         Source::WindowFields},
-        {"registry read failure is reported and the title stands",
-         BP_TITLE,
-         [](Desk& d) { d.fp.registry->set_other(BP_KEY, BP_VALUE_NAME, false); },
-         false,
-         "Olivia Grace Sample",
-         "12/03/1980",
-         false,
-         {"[BPreg] registry read failed: CurrentPatient under Software\\Best Practice "
-          "Software\\Best Practice\\General is REG_DWORD, not text"},
-         Source::WindowTitle,
-         Source::WindowTitle},
-        {"patient form window of the same program supplies name, its controls the date",
-         "Zedmed Clinical 12/03/1980",
+         Source::None,
+         nullptr,
+         {CHANGED}},
+        {"the window changed and named nobody at the press: no form, no OCR, nothing",
+         "Zedmed Clinical",
          [](Desk& d) {
-             d.form = d.fp.desktop->add(
-                 FakeWindow{"SAMPLE, Olivia Grace - Patient Details", true, 42, 0, {}, false});
-             d.controls(d.front, {"DOB", "01/01/2000"});
-             d.controls(d.form, {"D.O.B.", "12/03/1981"});
+             d.fp.desktop->windows[0].second.title = "Zedmed Clinical - Appointments";
+             d.fp.desktop->add(FakeWindow{"SAMPLE, Olivia", true, 42, 0, {}, false});
+             d.screen_reads({"SAMPLE, Olivia", "DOB: 07/03/1980"});
          },
          false,
-         "Olivia Grace Sample",
-         "12/03/1981",
-         true,
-         {"[Zedmed] Patient window found: 'SAMPLE, Olivia Grace - Patient Details'",
-          "[Zedmed] Using patient form: name='Olivia Grace Sample'"},
-         Source::PatientWindow,
-         Source::WindowFields},
-        {"patient windows naming different patients give no name",
+         nullptr,
+         nullptr,
+         false,
+         {},
+         Source::None,
+         Source::None,
+         nullptr,
+         {CHANGED}},
+        {"an OCR name without a date takes no date from the window's fields",
+         "Zedmed Clinical",
+         [](Desk& d) {
+             d.screen_reads({"Results, Summary", "CITIZEN, Joanne"});
+             d.controls(d.front, {"Date of birth", "2/3/1975"});
+         },
+         false,
+         "Joanne Citizen",
+         nullptr,
+         false,
+         {"[OCR] Using OCR capture: name='Joanne Citizen' dob=(none)", SKIPPED},
+         Source::Ocr},
+        {"patient windows naming different patients give no name, and say so",
          "Zedmed Clinical",
          [](Desk& d) {
              d.fp.desktop->add(FakeWindow{"SAMPLE, Olivia", true, 42, 0, {}, false});
@@ -263,20 +376,12 @@ std::vector<ChainCase> cases() {
          nullptr,
          false,
          {"[Zedmed] Patient windows name different patients: 'SAMPLE, Olivia' and 'TESTER, "
-          "Noah'; none taken"}},
-        {"OCR name without a date, then the date from the window's controls",
-         "Zedmed Clinical",
-         [](Desk& d) {
-             d.screen_reads({"Results, Summary", "CITIZEN, Joanne"});
-             d.controls(d.front, {"Date of birth", "2/3/1975"});
-         },
-         false,
-         "Joanne Citizen",
-         "02/03/1975",
-         false,
-         {"[OCR] Using OCR capture: name='Joanne Citizen' dob=(none)"},
-         Source::Ocr,
-         Source::WindowFields},
+          "Noah'; none taken"},
+         Source::None,
+         Source::None,
+         nullptr,
+         {"Windows of the program in front show different patients (Olivia Sample, Noah "
+          "Tester): neither was used."}},
         {"failing window sources are reported and the chain goes on",
          "2025 (3)",
          [](Desk& d) {
@@ -288,8 +393,7 @@ std::vector<ChainCase> cases() {
          nullptr,
          false,
          {"[Zedmed] patient-window search failed: access denied",
-          "[OCR] Using OCR capture: name='Joanne Citizen' dob=(none)",
-          "[F12] DOB scrape failed: access denied"},
+          "[OCR] Using OCR capture: name='Joanne Citizen' dob=(none)", SKIPPED},
          Source::Ocr},
         {"nothing anywhere", "", [](Desk&) {}, false, nullptr, nullptr, false, {}},
     };
@@ -334,12 +438,25 @@ TEST_P(CaptureChain, DecidesNameDateAndWindow) {
     ASSERT_EQ(r.conflict.has_value(), conflict);
     if (r.conflict) {
         EXPECT_EQ(r.conflict->kept, r.name.value_or(QString()));
-        EXPECT_EQ(r.conflict->set_aside_from, Source::WindowTitle);
     }
+    EXPECT_EQ(r.offered_name.has_value(), c.offered != nullptr);
+    if (c.offered && r.offered_name) {
+        EXPECT_EQ(r.offered_name->toStdString(), c.offered);
+    }
+    QStringList notices;
+    for (const char* n : c.notices) {
+        notices.append(QString::fromUtf8(n));
+    }
+    EXPECT_EQ(r.notices, notices);
+    EXPECT_FALSE(r.dob_year_in_doubt);
     if (c.form_in_popup) {
         EXPECT_EQ(r.handle, desk.form);
         EXPECT_EQ(r.title.toStdString(), desk.fp.desktop->window_title(desk.form));
         EXPECT_EQ(desk.fp.desktop->texts_asked, std::vector<WindowHandle>{desk.form});
+    } else if (c.dob_from != Source::WindowFields) {
+        EXPECT_TRUE(desk.fp.desktop->texts_asked.empty()) << "no window's fields were read";
+        EXPECT_EQ(r.handle, handle);
+        EXPECT_EQ(r.title.toStdString(), c.title);
     } else {
         EXPECT_EQ(r.handle, handle);
         EXPECT_EQ(r.title.toStdString(), c.title);
@@ -371,7 +488,7 @@ TEST_F(CaptureChainHandle, NullHandleReadsTheWholeScreenAndNoWindow) {
     EXPECT_TRUE(desk.fp.desktop->texts_asked.empty());  // no date scrape without a window
 }
 
-TEST_F(CaptureChainHandle, ARecordChangedWhileThePressWaitedIsNotUsed) {
+TEST_F(CaptureChainHandle, ARecordChangedWhileThePressWaitedIsNotUsedAndTheUserIsTold) {
     Desk desk("Genie - TESTER, Noah  7-3-80");
     desk.registry("Ms Kate EXAMPLE");
     const BpCurrentPatient at_press{true, QStringLiteral("Ruby Sample")};
@@ -383,6 +500,9 @@ TEST_F(CaptureChainHandle, ARecordChangedWhileThePressWaitedIsNotUsed) {
     EXPECT_EQ(r.name, QStringLiteral("Noah Tester"));
     EXPECT_EQ(r.dob, QStringLiteral("7-3-80"));
     EXPECT_FALSE(r.conflict);
+    EXPECT_FALSE(r.offered_name) << "neither record is offered";
+    EXPECT_EQ(r.notices, QStringList{"Best Practice's open record changed after the key press: "
+                                     "check the patient."});
     EXPECT_NE(std::find(diag.lines.begin(), diag.lines.end(),
                         "[BPreg] Open record changed after the key press ('Ruby Sample', now "
                         "'Kate Example'); not used"),
@@ -390,17 +510,134 @@ TEST_F(CaptureChainHandle, ARecordChangedWhileThePressWaitedIsNotUsed) {
 }
 
 TEST_F(CaptureChainHandle, TheRecordAtThePressIsUsedWhenItStands) {
-    Desk desk("Best Practice");
-    desk.registry("Ms Kate EXAMPLE");
-    desk.controls(desk.front, {"DOB", "12/03/1980"});
+    Desk desk(BP_JOAN);
+    desk.registry("Mrs Joan CITIZEN");
     const std::optional<BpCurrentPatient> at_press = read_registry_at_press(*desk.fp.registry);
 
-    const CaptureResult r = run_capture_chain(desk.fp.platform(), QStringLiteral("Best Practice"),
-                                              desk.front, at_press);
+    const CaptureResult r =
+        run_capture_chain(desk.fp.platform(), QString::fromUtf8(BP_JOAN), desk.front, at_press);
 
-    EXPECT_EQ(r.name, QStringLiteral("Kate Example"));
-    EXPECT_EQ(r.dob, QStringLiteral("12/03/1980"));
+    EXPECT_EQ(r.name, QStringLiteral("Joan Citizen"));
+    EXPECT_EQ(r.dob, QStringLiteral("07/08/1961"));
+    EXPECT_TRUE(r.notices.isEmpty());
 }
+
+// What the press saw is gone: no patient form, no OCR, no fields, no UI Automation.
+TEST_F(CaptureChainHandle, AWindowThatChangedOrClosedIsNotReadAgain) {
+    for (const bool closed : {false, true}) {
+        Desk desk("Zedmed Clinical");
+        if (closed) {
+            desk.fp.desktop->windows[0].second.title_fails = true;
+        } else {
+            desk.fp.desktop->windows[0].second.title = "SAMPLE, Olivia  DOB: 12/03/1980";
+        }
+        desk.fp.desktop->add(FakeWindow{"TESTER, Noah", true, 42, 0, {}, false});
+        desk.screen_reads({"TESTER, Noah", "DOB: 07/03/1980"});
+        desk.controls(desk.front, {"DOB", "07/03/1980"});
+
+        const CaptureResult r =
+            run_capture_chain(desk.fp.platform(), QStringLiteral("Zedmed Clinical"), desk.front);
+
+        EXPECT_FALSE(r.name) << closed;
+        EXPECT_FALSE(r.dob) << closed;
+        EXPECT_EQ(r.notices, QStringList{CHANGED}) << closed;
+        EXPECT_TRUE(desk.fp.screen->boxes.empty()) << closed;
+        EXPECT_TRUE(desk.fp.desktop->texts_asked.empty()) << closed;
+        EXPECT_TRUE(desk.fp.automation->asked.empty()) << closed;
+    }
+}
+
+TEST_F(CaptureChainHandle, TitleBlanksAtTheEndsAreNoChange) {
+    Desk desk("Genie - CITIZEN, Joanne");
+    desk.controls(desk.front, {"DOB", "01/01/1971"});
+    const CaptureResult r = run_capture_chain(
+        desk.fp.platform(), QStringLiteral("  Genie - CITIZEN, Joanne "), desk.front);
+    EXPECT_TRUE(r.notices.isEmpty());
+    EXPECT_EQ(r.dob, QStringLiteral("01/01/1971"));
+}
+
+struct YearCase {
+    const char* title;
+    const char* dob;
+    bool in_doubt;
+};
+
+class TwoDigitYear : public ::testing::TestWithParam<YearCase>, WithDesktop {};
+
+// The clock says 4 March 2025: '20 may be 1920 or 2020, '80 only 1980 (1880 is too long ago).
+TEST_P(TwoDigitYear, IsShownAsWrittenAndMarkedWhenBothCenturiesAreBirthYears) {
+    const YearCase& c = GetParam();
+    Desk desk(c.title);
+    const CaptureResult r =
+        run_capture_chain(desk.fp.platform(), QString::fromUtf8(c.title), desk.front);
+    EXPECT_EQ(r.dob, QString::fromUtf8(c.dob));
+    EXPECT_EQ(r.dob_year_in_doubt, c.in_doubt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, TwoDigitYear,
+    ::testing::Values(YearCase{"Genie - CITIZEN, Joan  07/08/20", "07/08/20", true},
+                      YearCase{"Genie - CITIZEN, Joan  1-2-25", "1-2-25", true},
+                      YearCase{"Genie - CITIZEN, Joan  07/08/80", "07/08/80", false},
+                      YearCase{"Genie - CITIZEN, Joan  07/08/2020", "07/08/2020", false}));
+
+struct FrontCase {
+    const char* title;
+    const char* program;
+    bool best_practice;
+};
+
+class BestPracticeInFront : public ::testing::TestWithParam<FrontCase> {};
+
+TEST_P(BestPracticeInFront, OnlyByAWholeSegmentOfItsOwnProgram) {
+    const FrontCase& c = GetParam();
+    EXPECT_EQ(is_best_practice_window(QString::fromUtf8(c.title), QString::fromUtf8(c.program)),
+              c.best_practice);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, BestPracticeInFront,
+    ::testing::Values(FrontCase{BP_TITLE, "", true}, FrontCase{"Best Practice", "BP.exe", true},
+                      FrontCase{"Best Practice - Inbox", "", true},
+                      FrontCase{"BP Premier - Clinical - EXAMPLE, Ruby", "", true},
+                      FrontCase{"CITIZEN, Joan (Best Practice)", "", true},
+                      FrontCase{"Clinical \u2013 best practice", "", true},
+                      FrontCase{"Referral best practice.docx - Word", "WINWORD.EXE", false},
+                      FrontCase{"Referral best practice.docx - Word", "", false},
+                      FrontCase{"Best Practice - Word", "winword.exe", false},
+                      FrontCase{"Best Practice | Microsoft Edge", "msedge.exe", false},
+                      FrontCase{"Best Practice - Mozilla Firefox", "firefox", false},
+                      FrontCase{"Best Practice - Inbox - Outlook", "OUTLOOK.EXE", false},
+                      FrontCase{"Best Practices in Diabetes Care", "", false},
+                      FrontCase{"Best Practice-CITIZEN, Joan", "", false},
+                      FrontCase{"", "", false}));
+
+struct SameNameCase {
+    const char* a;
+    const char* b;
+    bool same;
+};
+
+class SamePatientName : public ::testing::TestWithParam<SameNameCase> {};
+
+TEST_P(SamePatientName, ToleratesCaseTitleWordsAndAOneSidedMiddleName) {
+    const SameNameCase& c = GetParam();
+    EXPECT_EQ(same_patient_name(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.same);
+    EXPECT_EQ(same_patient_name(QString::fromUtf8(c.b), QString::fromUtf8(c.a)), c.same);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SamePatientName,
+    ::testing::Values(SameNameCase{"Mrs Joan CITIZEN", "CITIZEN, Joan Mary", true},
+                      SameNameCase{"Joan Citizen", "Joan Mary Citizen", true},
+                      SameNameCase{"JOAN CITIZEN", "joan citizen", true},
+                      SameNameCase{"Renée O\u2019Brien", "RENÉE O'BRIEN", true},
+                      SameNameCase{"Dr. Alex deSouza", "Alex Desouza", true},
+                      SameNameCase{"Joan Mary Citizen", "Joan Anne Citizen", false},
+                      SameNameCase{"Joan Citizen", "John Citizen", false},
+                      SameNameCase{"Joan Citizen", "Joan Citizens", false},
+                      SameNameCase{"Citizen", "Joan Citizen", false},
+                      SameNameCase{"Mrs", "Mrs", false}, SameNameCase{"", "", false}));
 
 } // namespace
 } // namespace tw::capture

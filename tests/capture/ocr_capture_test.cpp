@@ -37,7 +37,7 @@ std::ostream& operator<<(std::ostream& os, const OcrTextCase& c) {
 }
 
 // The day the dates are judged on.
-const QDate TODAY(2026, 12, 15);
+const QDate TODAY(2026, 12, 16);
 
 class ParseZedmedOcrText : public ::testing::TestWithParam<OcrTextCase> {};
 
@@ -48,74 +48,97 @@ TEST_P(ParseZedmedOcrText, GivesNameAndDate) {
     EXPECT_EQ(shown(p.dob), shown(c.dob));
 }
 
+// Ordinary screens of the clinical programs: one patient's block gives name and date.
 INSTANTIATE_TEST_SUITE_P(
-    Texts, ParseZedmedOcrText,
+    OrdinaryScreens, ParseZedmedOcrText,
     ::testing::Values(
-        // The worked examples.
-        OcrTextCase{"nearest above the DOB line",
+        OcrTextCase{"Zedmed: the name directly above the DOB line",
                     u"Zedmed Clinical\nResults, Summary\nEXAMPLE, Ruby Jane\n"
-                    u"DOB: 5/6/90   Age: 33\nSAMPLE, Noah",
+                    u"DOB: 5/6/90   Age: 33\nRecalls",
                     "Ruby Jane Example", "05/06/1990"},
-        // A name below the DOB line, or one of two names without a DOB line, may be another
-        // patient's.
-        OcrTextCase{"none above: no name", u"D.O.B. 01-02-2003\nReferrer, Sample\nTESTER, Mia",
-                    nullptr, "01/02/2003"},
-        OcrTextCase{"no DOB line, two patients: no name", u"SAMPLE, Noah\nEXAMPLE, Ruby", nullptr,
-                    nullptr},
-        OcrTextCase{"no DOB line, one patient twice", u"SAMPLE, Noah\nVisits\nSample, Noah",
-                    "Noah Sample", nullptr},
-        // Name lines.
-        OcrTextCase{"comma without white space", u"EXAMPLE,Ruby\nDOB 1/2/90", nullptr,
-                    "01/02/1990"},
-        OcrTextCase{"four given names", u"Sample, Ruby Jane Mia Olivia", nullptr, nullptr},
-        OcrTextCase{"three given names", u"SAMPLE, Ruby Jane Mia", "Ruby Jane Mia Sample", nullptr},
-        OcrTextCase{"lower-case given name", u"  O'SAMPLE,\tmary-ANN\u00a0 ", nullptr, nullptr},
-        OcrTextCase{"apostrophes and hyphens", u"O'SAMPLE, Mary-ANN", "Mary-Ann O'Sample", nullptr},
-        OcrTextCase{"more than a name on the line", u"SAMPLE, Noah 45 yrs", nullptr, nullptr},
-        OcrTextCase{"blacklisted surname", u"Zedmed, Noah\nTESTER, Mia", "Mia Tester", nullptr},
-        OcrTextCase{"blacklisted given name in any case", u"Sample, Google CHROME\nTESTER, Mia",
-                    "Mia Tester", nullptr},
-        OcrTextCase{"only blacklisted lines", u"Results, Summary\nFiles, Clipboard", nullptr,
-                    nullptr},
-        // The name is the line directly above the DOB line (blank lines between), or on it.
-        OcrTextCase{"other lines between the name and the DOB line",
-                    u"SAMPLE, Noah\nEXAMPLE, Ruby\nAllergies: nil\nwaiting room\n"
-                    u"DOB 12/03/1980\nTESTER, Mia",
-                    nullptr, "12/03/1980"},
-        OcrTextCase{"blank lines between", u"TESTER, Mia\nEXAMPLE, Ruby\n  \n\nDOB 12/03/1980",
-                    "Ruby Example", "12/03/1980"},
-        OcrTextCase{"name and DOB on one line", u"Visits\nEXAMPLE, Ruby   DOB: 12/03/1980",
-                    "Ruby Example", "12/03/1980"},
-        OcrTextCase{"below only", u"DOB 12/03/1980\nx\nSAMPLE, Noah\nTESTER, Mia", nullptr,
+        OcrTextCase{"Best Practice: name and DOB on one line",
+                    u"Visits\nCITIZEN, Joan Mary   DOB: 07/08/1961  65 yrs", "Joan Mary Citizen",
+                    "07/08/1961"},
+        OcrTextCase{"Medical Director: a month name", u"PARK, Min\nD.O.B. 3 Jul 2016", "Min Park",
+                    "03/07/2016"},
+        OcrTextCase{"Genie: an abbreviated month between hyphens",
+                    u"NGUY\u1EC4N, V\u0103n An\nDate of birth: 07-Aug-1961",
+                    "V\u0103n An Nguy\u1EC5n", "07/08/1961"},
+        OcrTextCase{"Communicare: an ISO date", u"O\u2019BRIEN, Ren\u00E9e\nBorn 1961-08-07",
+                    "Ren\u00E9e O\u2019Brien", "07/08/1961"},
+        OcrTextCase{"accents, a straight apostrophe and a hyphen",
+                    u"O'SAMPLE, Zo\u00EB Mary-ANN\nDOB 12/03/1980", "Zo\u00EB Mary-Ann O'Sample",
                     "12/03/1980"},
-        // A line above that looks like a name the patterns cannot read whole gives no name.
-        OcrTextCase{"accented letters", u"SAMPLE, Noah\nM\u00DCLLER, Zo\u00EB\nDOB 12/03/1980",
-                    nullptr, "12/03/1980"},
-        OcrTextCase{"curly apostrophe", u"SAMPLE, Noah\nO\u2019BRIEN, Mia\nDOB 12/03/1980", nullptr,
-                    "12/03/1980"},
-        OcrTextCase{"particles", u"SAMPLE, Noah\nDE LA CRUZ, Maria\nDOB 12/03/1980", nullptr,
-                    "12/03/1980"},
-        OcrTextCase{"four given names", u"SAMPLE, Noah\nEXAMPLE, Ruby Jane Mia Olivia\nDOB 1/2/90",
-                    nullptr, "01/02/1990"},
+        OcrTextCase{"particles before the surname", u"DE LA CRUZ, Jos\u00E9\nDOB 12/03/1980",
+                    "Jos\u00E9 De La Cruz", "12/03/1980"},
+        OcrTextCase{"blank lines between the name and the DOB line",
+                    u"EXAMPLE, Ruby\n  \n\nDOB 12/03/1980", "Ruby Example", "12/03/1980"},
         OcrTextCase{"a sex after the given names ends them", u"EXAMPLE, Ruby Female\nDOB 1/2/90",
                     "Ruby Example", "01/02/1990"},
-        // Another person's DOB line is not the patient's.
-        OcrTextCase{"mother's DOB first",
-                    u"Mother's DOB: 12/03/1960\nEXAMPLE, Ruby\nDOB: 01/02/1990", "Ruby Example",
-                    "01/02/1990"},
-        OcrTextCase{"NOK only", u"EXAMPLE, Ruby\nNOK D.O.B. 12/03/1960", "Ruby Example", nullptr},
-        // DOB lines.
-        OcrTextCase{"a date cut from a longer run", u"dob:12/03/19801", nullptr, nullptr},
-        OcrTextCase{"a future date", u"EXAMPLE, Ruby\nDOB 16/12/2026", "Ruby Example", nullptr},
-        OcrTextCase{"dotted with a hyphen", u"Patient D.O.B - 7.3.29", nullptr, "07/03/1929"},
-        OcrTextCase{"label inside a word is none", u"ADOB 12/03/1980", nullptr, nullptr},
-        OcrTextCase{"the first DOB line counts",
-                    u"SAMPLE, Noah\nDOB 1/1/2001\nEXAMPLE, Ruby\nDOB 2/2/2002", "Noah Sample",
+        OcrTextCase{"a patient label before the name", u"Patient: CITIZEN, Joan   DOB: 07/08/1961",
+                    "Joan Citizen", "07/08/1961"},
+        OcrTextCase{"the same patient twice", u"SAMPLE, Noah\nDOB 1/1/2001\nSample, Noah",
+                    "Noah Sample", "01/01/2001"},
+        OcrTextCase{"the same date on two DOB lines",
+                    u"SAMPLE, Noah\nDOB 1/1/2001\nDate of birth: 1 Jan 2001", "Noah Sample",
                     "01/01/2001"},
-        // Line breaks of any kind; blank lines only keep lines apart.
+        OcrTextCase{"an address line is no second person",
+                    u"SAMPLE, Noah\nDOB 1/1/2001\nSydney, NSW 2000", "Noah Sample", "01/01/2001"},
+        OcrTextCase{"no DOB line, one patient twice", u"SAMPLE, Noah\nVisits\nSample, Noah",
+                    "Noah Sample", nullptr},
+        OcrTextCase{"a two-digit year both centuries allow is handed on as written",
+                    u"SAMPLE, Noah\nDOB 7/8/20", "Noah Sample", "7/8/20"},
         OcrTextCase{"CR LF, CR and line separators",
-                    u"\r\n\r\nEXAMPLE, Ruby\r\r\nDOB 5/6/90\u2028SAMPLE, Noah", "Ruby Example",
+                    u"\r\n\r\nEXAMPLE, Ruby\r\r\nDOB 5/6/90\u2028Recalls", "Ruby Example",
+                    "05/06/1990"}));
+
+// Screens that must not give a patient's name or date they do not positively show.
+INSTANTIATE_TEST_SUITE_P(
+    UnsafeScreens, ParseZedmedOcrText,
+    ::testing::Values(
+        OcrTextCase{"a baby's record showing the mother's block first",
+                    u"Mother\nCITIZEN, Jane\nDOB: 01/02/1990\n\nCITIZEN, Ava\nDOB: 10/12/2026",
+                    nullptr, nullptr},
+        OcrTextCase{"the mother's block named by a label",
+                    u"Mother: CITIZEN, Jane  DOB 01/02/1990\nCITIZEN, Ava\nDOB: 10/12/2026",
+                    nullptr, nullptr},
+        OcrTextCase{"another person's block alone", u"NOK: BROWN, Amelia\nDOB 12/03/1960", nullptr,
+                    nullptr},
+        OcrTextCase{"a date followed by (Mother)", u"CITIZEN, Jane\nDOB 01/02/1990 (Mother)",
+                    nullptr, nullptr},
+        OcrTextCase{"a DOB line of next of kin under the patient's name",
+                    u"EXAMPLE, Ruby\nNOK D.O.B. 12/03/1960", nullptr, nullptr},
+        OcrTextCase{"another person's DOB line besides the patient's",
+                    u"Mother's DOB: 12/03/1960\nEXAMPLE, Ruby\nDOB: 01/02/1990", "Ruby Example",
+                    nullptr},
+        OcrTextCase{"two DOB lines with different dates",
+                    u"SAMPLE, Noah\nDOB 1/1/2001\nDOB 2/2/2002", "Noah Sample", nullptr},
+        OcrTextCase{"a second person below the block",
+                    u"EXAMPLE, Ruby Jane\nDOB: 5/6/90\nSAMPLE, Noah", nullptr, "05/06/1990"},
+        OcrTextCase{"a second person above the block",
+                    u"SAMPLE, Noah 45 yrs\nEXAMPLE, Ruby\nDOB: 5/6/90", nullptr, "05/06/1990"},
+        OcrTextCase{"another person named after a colon",
+                    u"EXAMPLE, Ruby\nDOB: 5/6/90\nEmergency contact: Amelia Brown", nullptr,
                     "05/06/1990"},
+        OcrTextCase{"a referring doctor named on the screen",
+                    u"CITIZEN, Joan\nDOB: 07/08/1961\nReferrer: Dr David Lee", nullptr,
+                    "07/08/1961"},
+        OcrTextCase{"no DOB line, two patients", u"SAMPLE, Noah\nEXAMPLE, Ruby", nullptr, nullptr},
+        OcrTextCase{"other lines between the name and the DOB line",
+                    u"EXAMPLE, Ruby\nAllergies: nil\nDOB 12/03/1980", nullptr, "12/03/1980"},
+        OcrTextCase{"no name above the DOB line", u"D.O.B. 01-02-2003\nReferrer, Sample", nullptr,
+                    "01/02/2003"},
+        OcrTextCase{"a name line with more than a name", u"SAMPLE, Noah 45 yrs", nullptr, nullptr},
+        OcrTextCase{"four given names", u"EXAMPLE, Ruby Jane Mia Olivia\nDOB 1/2/90", nullptr,
+                    "01/02/1990"},
+        OcrTextCase{"a lower-case given name", u"  O'SAMPLE,\tmary-ANN\u00a0 ", nullptr, nullptr},
+        OcrTextCase{"comma without white space", u"EXAMPLE,Ruby\nDOB 1/2/90", nullptr,
+                    "01/02/1990"},
+        OcrTextCase{"blacklisted words are no name", u"Results, Summary\nFiles, Clipboard", nullptr,
+                    nullptr},
+        OcrTextCase{"a date cut from a longer run", u"dob:12/03/19801", nullptr, nullptr},
+        OcrTextCase{"a future date", u"EXAMPLE, Ruby\nDOB 17/12/2026", "Ruby Example", nullptr},
+        OcrTextCase{"label inside a word is none", u"ADOB 12/03/1980", nullptr, nullptr},
         OcrTextCase{"empty text", u"", nullptr, nullptr}));
 
 class OcrCaptureTest : public ::testing::Test {
@@ -301,7 +324,8 @@ TEST_F(OcrCaptureTest, NeitherEngineGivesText) {
         EXPECT_TRUE(_ocr_image_to_text(platform(), fakes_.screen->image).isEmpty());
         EXPECT_TRUE(diag.lines.empty());
     }
-    // Engines not built in count as failed.
+    // An engine not built in counts as failed; Windows OCR, absent from the other systems'
+    // programs, is not mentioned there.
     platform::Platform without = platform();
     without.windows_ocr = nullptr;
     without.tesseract = nullptr;
@@ -309,8 +333,7 @@ TEST_F(OcrCaptureTest, NeitherEngineGivesText) {
         fakes::DiagCapture diag;
         EXPECT_TRUE(_ocr_image_to_text(without, fakes_.screen->image).isEmpty());
         EXPECT_EQ(diag.lines,
-                  (Lines{"[OCR] Windows.Media.Ocr unavailable/failed: not built into this program",
-                         "[OCR] Tesseract unavailable/failed: not built into this program"}));
+                  (Lines{"[OCR] Tesseract unavailable/failed: not built into this program"}));
     }
 }
 
@@ -321,7 +344,7 @@ TEST_F(OcrCaptureTest, CaptureParsesAndReportsInQuotedForm) {
         {"Zedmed Clinical", true, 1, 0, platform::WindowRect{0, 0, 1000, 600}, false});
     fakes_.tesseract->text =
         "Zedmed Clinical\nResults, Summary\nEXAMPLE, Ruby Jane\nDOB: 5/6/90   Age: 33\n"
-        "SAMPLE, Noah\n";
+        "Recalls\n";
     fakes::DiagCapture diag;
     const OcrPatient p = capture_zedmed_via_ocr(platform(), window, TODAY);
     EXPECT_EQ(shown(p.name), shown("Ruby Jane Example"));
@@ -358,12 +381,9 @@ TEST_F(OcrCaptureTest, CaptureWithoutTextWritesTheNoEngineMessage) {
     const OcrPatient p = capture_zedmed_via_ocr(platform(), 0, TODAY);
     EXPECT_FALSE(p.name);
     EXPECT_FALSE(p.dob);
-    ASSERT_EQ(diag.lines.size(), 3u);
-    EXPECT_EQ(diag.lines[0], "[OCR] No OCR engine available. Install one with:");
-    EXPECT_EQ(diag.lines[1], "      " + _windows_ocr_install_command().toStdString() +
-                                 " (Windows 10/11 built-in OCR)");
-    EXPECT_EQ(diag.lines[2].rfind("   or ", 0), 0u);
-    EXPECT_NE(diag.lines[2].find(" (+ Tesseract-OCR installer)"), std::string::npos);
+    // This system's own way only: the Windows OCR command is for Windows.
+    EXPECT_EQ(diag.lines, (Lines{"[OCR] No OCR engine available. Install one with:",
+                                 "      " + _tesseract_install_command(false).toStdString()}));
     // Each system names its own way to Tesseract.
     EXPECT_NE(_tesseract_install_command(true), _tesseract_install_command(false));
 }

@@ -67,13 +67,13 @@ TEST_P(OcrRealPixelsAtPointSize, NameAndDateComeFromTheScreen) {
 INSTANTIATE_TEST_SUITE_P(ScreenFonts, OcrRealPixelsAtPointSize, ::testing::Values(8, 9, 10, 11, 12),
                          [](const auto& info) { return std::to_string(info.param) + "pt"; });
 
-TEST_F(OcrRealPixelsTest, TheNameAboveTheDateWinsOverASecondNameBelowIt) {
+TEST_F(OcrRealPixelsTest, ASecondNameOnTheScreenLeavesTheNameEmptyAndKeepsTheDate) {
     PatientScreen screen;
     screen.panel = {QStringLiteral("SAMPLE, Olivia Grace"),
                     QStringLiteral("DOB: 12/03/1980   Age: 45"), QStringLiteral("EXAMPLE, Noah")};
     const OcrPatient patient = read(screen);
     SCOPED_TRACE(trace_);
-    EXPECT_EQ(patient.name, QStringLiteral("Olivia Grace Sample"));
+    EXPECT_FALSE(patient.name);
     EXPECT_EQ(patient.dob, QStringLiteral("12/03/1980"));
 }
 

@@ -40,9 +40,10 @@ TEST_P(ParseWindowTitle, GivesNameAndDate) {
 INSTANTIATE_TEST_SUITE_P(
     Titles, ParseWindowTitle,
     ::testing::Values(
-        // The worked examples.
+        // The worked examples. Olivia is 46 on TODAY, so her title's "(45 yrs)" disagrees with
+        // the date; "Dr" marks a clinician; Noah's "(7 yrs 2 mths)" is not his age on TODAY.
         TitleCase{u"Best Practice - SAMPLE, Olivia Grace  (45 yrs)  DOB: 12/03/1980",
-                  "Olivia Grace Sample", "12/03/1980"},
+                  "Olivia Grace Sample", nullptr},
         TitleCase{u"Best Practice (Dr Example) - SAMPLE, Olivia", "Olivia Sample", nullptr},
         TitleCase{u"BP Premier - Clinical - EXAMPLE, Ruby 01.02.03 [Read only]", "Ruby Example",
                   "01.02.03"},
@@ -52,111 +53,113 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{u"O'SAMPLE, Mia", "Mia O'Sample", nullptr},
         TitleCase{u"Patient: Sample, Jane - Google Chrome", "Jane Sample", nullptr},
         TitleCase{u"EXAMPLE, RUBY", "Ruby Example", nullptr},
-        TitleCase{u"Genie : Dr. Noah Tester 8 yrs", "Noah Tester", nullptr},
+        TitleCase{u"Genie : Dr. Noah Tester 8 yrs", nullptr, nullptr},
         TitleCase{u"Medical Director (Site 2) | TESTER Noah 03-07-2016 (7 yrs 2 mths)",
-                  "Tester Noah", "03-07-2016"},
+                  "Noah Tester", nullptr},
         TitleCase{u"Genie | Mia Example Born 05/06/1990", "Mia Example", "05/06/1990"},
         TitleCase{u"Patient: Mia Example [Locked]", "Mia Example", nullptr},
         TitleCase{u"Zedmed - Patient Record", nullptr, nullptr},
         TitleCase{u"New Tab - Google Chrome", nullptr, nullptr},
         TitleCase{u"Zedmed - Google Chrome", nullptr, nullptr},
-        TitleCase{u"Appointment Book - Best Practice", "Appointment Book", nullptr},
+        TitleCase{u"Appointment Book - Best Practice", nullptr, nullptr},
         TitleCase{u"Inbox - Clinical messages for today and tomorrow", nullptr, nullptr},
 
         // Edge cases.
         TitleCase{u"", nullptr, nullptr}, TitleCase{u" \t\n\u3000 ", nullptr, nullptr},
-        TitleCase{u"12/03/1980", nullptr, "12/03/1980"},
-        TitleCase{u"SAMPLE, Olivia (45 yrs) 7/3/80", "Olivia Sample", "7/3/80"},
-        // A date cut out of a longer run of digits, separators or letters is no date, and a
-        // word that is no name ends the name.
-        TitleCase{u"Sample Olivia 2024.01.15 ref", "Sample Olivia", nullptr},
-        TitleCase{u"SAMPLE, Olivia 2024.01.15", "Olivia Sample", nullptr},
-        TitleCase{u"SAMPLE, Olivia 12/03/19801", "Olivia Sample", nullptr},
-        TitleCase{u"EXAMPLE, Ruby ref 12.10.20244", "Ruby Example", nullptr},
-        TitleCase{u"SAMPLE, Olivia A12/03/1980", "Olivia Sample", nullptr},
+        TitleCase{u"12/03/1980", nullptr, nullptr},
+        TitleCase{u"SAMPLE, Olivia (45 yrs) 7/3/80", "Olivia Sample", nullptr},
+        // A date cut out of a longer run of digits, separators or letters is no date, and the
+        // segment that holds it is not accounted for: no name.
+        TitleCase{u"Sample Olivia 2024.01.15 ref", nullptr, nullptr},
+        TitleCase{u"SAMPLE, Olivia 2024.01.15", nullptr, nullptr},
+        TitleCase{u"SAMPLE, Olivia 12/03/19801", nullptr, nullptr},
+        TitleCase{u"EXAMPLE, Ruby ref 12.10.20244", nullptr, nullptr},
+        TitleCase{u"SAMPLE, Olivia A12/03/1980", nullptr, nullptr},
         TitleCase{u"Best Practice", nullptr, nullptr},
         TitleCase{u"Genie | Mia Jane Ruby Noah Grace Example", nullptr, nullptr},
         TitleCase{u"Genie | Mia Jane Ruby Noah Example", "Mia Jane Ruby Noah Example", nullptr},
-        TitleCase{u"SAMPLE, Olivia Grace Ruby Mia Noah Jane",
-                  "Olivia Grace Ruby Mia Noah Jane Sample", nullptr},
-        TitleCase{u"RECORD, Open Patient", "Open Patient Record", nullptr},
-        TitleCase{u"Sample, Patient Record", "Patient Record Sample", nullptr},
+        TitleCase{u"SAMPLE, Olivia Grace Ruby Mia Noah Jane", nullptr, nullptr},
+        TitleCase{u"RECORD, Open Patient", nullptr, nullptr},
+        TitleCase{u"Sample, Patient Record", nullptr, nullptr},
         TitleCase{u"SAMPLE, Olivia Dob", "Olivia Sample", nullptr},
         TitleCase{u"Mr", nullptr, nullptr}, TitleCase{u"Dr.", nullptr, nullptr},
         TitleCase{u"Mrs Mia Example", "Mia Example", nullptr},
-        // Only the first token is examined for a title.
-        TitleCase{u"Mia Dr Example", "Mia Dr Example", nullptr},
-        TitleCase{u"Example, mia", "Example Mia", nullptr},
-        TitleCase{u"Sample, Ruby - EXAMPLE, Mia", "Mia Example", nullptr},
+        // A clinician's title inside the words, or given names in lower case: no name.
+        TitleCase{u"Mia Dr Example", nullptr, nullptr},
+        TitleCase{u"Example, mia", nullptr, nullptr},
+        TitleCase{u"Sample, Ruby - EXAMPLE, Mia", nullptr, nullptr},
 
         // Where the rules meet.
         TitleCase{u"Zedmed - Mia Example [Locked] - Microsoft Edge", "Mia Example", nullptr},
         TitleCase{u"Genie | SAMPLE, Mia 7/3/80 [Read only] - Google Chrome", "Mia Sample",
                   "7/3/80"},
         // The tag is removed after the tails, so a browser name behind it stays.
-        TitleCase{u"Mia Example - Google Chrome [x]", "Mia Example Google Chrome", nullptr},
+        TitleCase{u"Mia Example - Google Chrome [x]", "Mia Example", nullptr},
         TitleCase{u"GENIE (Ward 3): SAMPLE, Mia", "Mia Sample", nullptr},
         // A bracketed application name that is not known stays in the title.
         TitleCase{u"Helix (Site 2) - SAMPLE, Mia", "Mia Sample", nullptr},
-        TitleCase{u"Helix (Site 2) - Mia Example", "Helix Site Mia Example", nullptr},
+        TitleCase{u"Helix (Site 2) - Mia Example", "Mia Example", nullptr},
         // Only one bracketed application name is cut; the prefix pass goes on after it.
         TitleCase{u"Chrome (Profile 1) - Genie - Mia Example", "Mia Example", nullptr},
         TitleCase{u"Patient Record (45 yrs) Aged 3 days", nullptr, nullptr},
         TitleCase{u"Patient: Record Old (3 mths) - Zedmed", nullptr, nullptr},
         TitleCase{u"Genie | Noah Tester (7y 2m)", "Noah Tester", nullptr},
         TitleCase{u"Genie | Noah Tester (7 yrs 2 mths) DOB: 03-07-2016 DOB", "Noah Tester",
-                  "03-07-2016"},
+                  nullptr},
         TitleCase{u"Genie | Noah Tester Date of Birth: 03.07.2016", "Noah Tester", "03.07.2016"},
         TitleCase{u"Genie | Noah Tester 2 days old", "Noah Tester", nullptr},
         // One word alone is at most half a name.
         TitleCase{u"Dr Smith - Chrome", nullptr, nullptr},
         TitleCase{u"Best Practice - Clinical", nullptr, nullptr},
         TitleCase{u"SAMPLE,Olivia", "Olivia Sample", nullptr},
-        TitleCase{u"sample, Olivia - mozilla firefox", "Sample Olivia", nullptr},
+        TitleCase{u"sample, Olivia - mozilla firefox", nullptr, nullptr},
         TitleCase{u"Firefox", nullptr, nullptr}, TitleCase{u"- | :", nullptr, nullptr},
         TitleCase{u"Melbourne - Google Chrome", nullptr, nullptr},
-        TitleCase{u"Mia M Example", "Mia Example", nullptr},
-        TitleCase{u"mcdonald-o'brien mia", "Mcdonald-O'Brien Mia", nullptr},
+        TitleCase{u"Mia M Example", nullptr, nullptr},
+        TitleCase{u"mcdonald-o'brien mia", nullptr, nullptr},
 
         // Given names with a capital after the first letter (after a hyphen or apostrophe,
-        // or as in "McKenzie") are read whole, their case kept as in the all-capitals form.
+        // or as in "McKenzie") are read whole, as written; parts in capitals are capitalised.
+        // The stated age 45 is not Mary-Ann's 46 on TODAY: no date.
         TitleCase{u"SAMPLE, Mary-Ann", "Mary-Ann Sample", nullptr},
         TitleCase{u"O'SAMPLE, Mary-Ann Jo (45 yrs) DOB: 12/03/1980", "Mary-Ann Jo O'Sample",
-                  "12/03/1980"},
+                  nullptr},
         TitleCase{u"SAMPLE, Mia O'Neil", "Mia O'Neil Sample", nullptr},
         TitleCase{u"SAMPLE, Mia McKenzie Aged 3", "Mia McKenzie Sample", nullptr},
-        TitleCase{u"SAMPLE, Mary-ANN", "Mary-ANN Sample", nullptr},
-        // ...at the place the all-capitals form was found, not at an earlier mixed-case one.
-        TitleCase{u"Ward, Bed - SAMPLE, Mary-Ann", "Mary-Ann Sample", nullptr},
-        // ...and no further than words holding a lower-case letter, as before.
+        TitleCase{u"SAMPLE, Mary-ANN", "Mary-Ann Sample", nullptr},
+        // Two comma forms are two names, whatever their words: nothing.
+        TitleCase{u"Ward, Bed - SAMPLE, Mary-Ann", nullptr, nullptr},
+        // Identifiers and given names in capitals.
         TitleCase{u"SAMPLE, Mary-Ann MRN 1234", "Mary-Ann Sample", nullptr},
-        TitleCase{u"SAMPLE, Olivia GRACE", "Olivia Sample", nullptr},
-        // A given name cut at a capital that cannot be read whole gives no name.
-        TitleCase{u"SAMPLE, O'NEIL", nullptr, nullptr},
+        TitleCase{u"SAMPLE, Olivia GRACE", "Olivia Grace Sample", nullptr},
+        // Parts of names written in capitals are capitalised.
+        TitleCase{u"SAMPLE, O'NEIL", "O'Neil Sample", nullptr},
         TitleCase{u"SAMPLE-EXAMPLE, Mary-ann", "Mary-ann Sample-Example", nullptr},
-        // A surname joined to a word before it is never cut from it.
+        // A surname part in lower case is no name word.
         TitleCase{u"d'ARCY, Mia", nullptr, nullptr},
-        TitleCase{u"Ward-SAMPLE, Mia", nullptr, nullptr},
+        TitleCase{u"Ward-SAMPLE, Mia", "Mia Ward-Sample", nullptr},
         TitleCase{u"Genie - 'SAMPLE, Mia (45)'", "Mia Sample", nullptr},
-        // Letters the patterns cannot read never leave a name with letters missing.
-        TitleCase{u"SAMPLE, Zo\u00EB", nullptr, nullptr},
-        TitleCase{u"SAMPLE, Mia Zo\u00EB 12/03/1980", nullptr, "12/03/1980"},
-        TitleCase{u"M\u00DCLLER, Anna", nullptr, nullptr},
-        TitleCase{u"Genie | Zoe\u0308 Example", nullptr, nullptr},
-        TitleCase{u"Genie | Mia O\u2019Brien", nullptr, nullptr},
-        TitleCase{u"SAMPLE, Ren\u00E9e", nullptr, nullptr},
+        // Letters with diacritics and curly apostrophes are name letters.
+        TitleCase{u"SAMPLE, Zo\u00EB", "Zo\u00EB Sample", nullptr},
+        TitleCase{u"SAMPLE, Mia Zo\u00EB 12/03/1980", "Mia Zo\u00EB Sample", "12/03/1980"},
+        TitleCase{u"M\u00DCLLER, Anna", "Anna M\u00FCller", nullptr},
+        TitleCase{u"Genie | Zoe\u0308 Example", "Zoe\u0308 Example", nullptr},
+        TitleCase{u"Genie | Mia O\u2019Brien", "Mia O\u2019Brien", nullptr},
+        TitleCase{u"SAMPLE, Ren\u00E9e", "Ren\u00E9e Sample", nullptr},
         TitleCase{u"Ward, Bed - SAMPLE, Zo\u00EB", nullptr, nullptr},
-        TitleCase{u"Sample, Ren\u00E9e - EXAMPLE", nullptr, nullptr},
-        TitleCase{u"\u0418\u0432\u0430\u043D \u041F\u0435\u0442\u0440\u043E\u0432", nullptr,
-                  nullptr},
-        TitleCase{u"Genie | Mia Example \u2013 Ward 3", "Mia Example Ward", nullptr},
+        TitleCase{u"Sample, Ren\u00E9e - EXAMPLE", "Ren\u00E9e Sample", nullptr},
+        TitleCase{u"\u0418\u0432\u0430\u043D \u041F\u0435\u0442\u0440\u043E\u0432",
+                  "\u0418\u0432\u0430\u043D \u041F\u0435\u0442\u0440\u043E\u0432", nullptr},
+        TitleCase{u"Genie | Mia Example \u2013 Ward 3", "Mia Example", nullptr},
 
         // Text in other scripts and code units.
         TitleCase{u"Genie\u00A0|\u2003SAMPLE,\u3000Olivia\t\t(45\u202Fyrs)", "Olivia Sample",
                   nullptr},
         TitleCase{u"Genie\u180E|\u180EMia Example", "Mia Example", nullptr},
         TitleCase{u"SAMPLE, Olivia \xD800", "Olivia Sample", nullptr},
-        TitleCase{u"Genie | Mia Example\xDC00 12/03/1980 \xDBFF", "Mia Example", "12/03/1980"},
+        // ...and one joined to a word may have been one of its letters.
+        TitleCase{u"Genie | Mia Example\xDC00 12/03/1980 \xDBFF", nullptr, nullptr},
+        TitleCase{u"Genie | Mia Example \xDC00 12/03/1980", "Mia Example", "12/03/1980"},
         // Lower-casing "\u0130" takes two units in full case mapping; the cut must not move.
         TitleCase{u"Best Practice (Dr \u0130nce) - SAMPLE, Olivia", "Olivia Sample", nullptr},
         TitleCase{u"\u0130NCE \u0130NCE - Best Practice", nullptr, nullptr},
@@ -176,16 +179,17 @@ INSTANTIATE_TEST_SUITE_P(
         // A two-digit year is the latest year that is not in the future; kept as written.
         TitleCase{u"SAMPLE, Olivia 1/1/27", "Olivia Sample", "1/1/27"},
         TitleCase{u"SAMPLE, Olivia 15.12.26", "Olivia Sample", "15.12.26"},
-        // A date before the name without a birth-date label is not the patient's.
+        // A date before the name without a birth-date label is not the patient's; a screen that
+        // lists patients before the name gives nobody.
         TitleCase{u"Genie 10.2.12 - TESTER, Noah", "Noah Tester", nullptr},
-        TitleCase{u"Inbox 15/12/2026 - SAMPLE, Olivia", "Olivia Sample", nullptr},
-        TitleCase{u"Appointments 01/12/2026 | Noah Tester", nullptr, "01/12/2026"},
+        TitleCase{u"Inbox 15/12/2026 - SAMPLE, Olivia", nullptr, nullptr},
+        TitleCase{u"Appointments 01/12/2026 | Noah Tester", nullptr, nullptr},
         TitleCase{u"DOB 12/03/1980 - SAMPLE, Olivia", "Olivia Sample", "12/03/1980"},
-        // ...nor one behind the words of another person or another date.
-        TitleCase{u"SAMPLE, Olivia Mother's DOB 12/03/1960", "Olivia Sample", nullptr},
-        TitleCase{u"SAMPLE, Olivia Next appt 3/4/25", "Olivia Sample", nullptr},
-        TitleCase{u"Genie | Noah Tester last seen 02/03/2024", "Noah Tester Last Seen", nullptr},
-        TitleCase{u"SAMPLE, Olivia (NOK DOB 12/03/1960)", "Olivia Sample", nullptr}));
+        // A second person's date, or another date's words, in the title: nothing.
+        TitleCase{u"SAMPLE, Olivia Mother's DOB 12/03/1960", nullptr, nullptr},
+        TitleCase{u"SAMPLE, Olivia Next appt 3/4/25", nullptr, nullptr},
+        TitleCase{u"Genie | Noah Tester last seen 02/03/2024", nullptr, nullptr},
+        TitleCase{u"SAMPLE, Olivia (NOK DOB 12/03/1960)", nullptr, nullptr}));
 
 // Names are read whole or not at all.
 INSTANTIATE_TEST_SUITE_P(
@@ -201,10 +205,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Another word of a name before the surname: it cannot be read whole.
         TitleCase{u"Genie Sample, Jane", nullptr, nullptr},
         TitleCase{u"Olivia Grace SAMPLE, Olivia", nullptr, nullptr},
-        // A form of address or a record word before it is no part of the name.
+        // A form of address before it is dropped; record words before it are not accounted for.
         TitleCase{u"Mrs SAMPLE, Olivia", "Olivia Sample", nullptr},
-        TitleCase{u"Patient Record SAMPLE, Olivia", "Olivia Sample", nullptr},
-        // Words after the given names that are no names end them.
+        TitleCase{u"Patient Record SAMPLE, Olivia", nullptr, nullptr},
+        // A sex, an age or an identifier after the given names is accounted for.
         TitleCase{u"Sample, Olivia Male", "Olivia Sample", nullptr},
         TitleCase{u"SAMPLE, Olivia Grace Female 45", "Olivia Grace Sample", nullptr},
         TitleCase{u"Genie | Olivia Sample Male 45yo", "Olivia Sample", nullptr},

@@ -98,6 +98,11 @@ std::uint32_t FakeDesktop::process_id(platform::WindowHandle window) {
     return w ? w->pid : 0;
 }
 
+std::string FakeDesktop::process_image_name(platform::WindowHandle window) {
+    const FakeWindow* w = find_window(*this, window);
+    return w ? w->image_name : std::string();
+}
+
 platform::WindowList FakeDesktop::top_level_windows() {
     platform::WindowList out;
     for (const auto& [h, w] : windows) {
@@ -132,9 +137,11 @@ platform::TextWalk FakeDesktop::child_texts(platform::WindowHandle window) {
     platform::TextWalk walk;
     if (texts_from_tree) {
         for (const platform::WindowHandle h : descendants(window).windows) {
-            const QString text = QString::fromStdString(find_window(*this, h)->title).trimmed();
-            if (!text.isEmpty()) {
+            const FakeWindow* w = find_window(*this, h);
+            const QString text = QString::fromStdString(w->title).trimmed();
+            if (!text.isEmpty() && w->visible) {
                 walk.texts.push_back(text.toStdString());
+                walk.rects.push_back(w->rect);
             }
         }
     }

@@ -108,7 +108,8 @@ struct FakeWindow {
     std::uint32_t pid = 0;
     platform::WindowHandle parent = 0; // 0 for a top-level window
     std::optional<platform::WindowRect> rect;
-    bool title_fails = false; // asking its title throws
+    bool title_fails = false;    // asking its title throws
+    std::string image_name = {}; // the program that owns it ("WINWORD.EXE"); empty if unknown
 };
 
 // A desktop of windows set up by the test. Top-level windows and descendants are reported in
@@ -120,6 +121,7 @@ public:
     std::string window_title(platform::WindowHandle window) override;
     bool is_visible(platform::WindowHandle window) override;
     std::uint32_t process_id(platform::WindowHandle window) override;
+    std::string process_image_name(platform::WindowHandle window) override;
     platform::WindowList top_level_windows() override;
     platform::WindowList descendants(platform::WindowHandle window) override;
     platform::TextWalk child_texts(platform::WindowHandle window) override;
@@ -139,7 +141,8 @@ public:
     std::string failure; // thrown by process_id() and child_texts() when set (a broken desktop)
     std::vector<platform::WindowHandle> texts_asked; // every child_texts call, in order
     // When set, a window without an entry in `texts` answers child_texts with the titles of
-    // its descendants in enumeration order, trimmed, blank ones left out, as controls' texts.
+    // its visible descendants in enumeration order, trimmed, blank ones left out, as controls'
+    // texts, each with the descendant's rectangle.
     bool texts_from_tree = false;
 };
 

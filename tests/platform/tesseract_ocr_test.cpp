@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 
@@ -146,6 +148,20 @@ TEST_F(TesseractOcrTest, MissingLanguageDataFailsAndTheStartIsTriedAgainAtTheNex
                             data.filePath(QStringLiteral("eng.traineddata"))));
     EXPECT_TRUE(text_lines(ocr.recognise_text(image)).contains("SAMPLE, Olivia Grace"));
     EXPECT_TRUE(ocr.started());
+}
+
+// A program that ends with its engine still started (a platform kept to the very end) ends it
+// before the library's own objects go, which would otherwise report what it still held.
+TEST(TesseractOcrAtExit, AnEngineStillStartedIsEndedWithoutALeakWarning) {
+    // The child runs this test alone in a fresh process, with its own application object.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto* kept = new TesseractOcr();
+            kept->recognise_text(enlarged_pixels(draw_patient_screen(PatientScreen{})));
+            std::exit(kept->started() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), ::testing::Not(::testing::HasSubstr("LEAK")));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "fakes/fake_platform.h"
 #include "fakes/files.h"
 #include "fakes/temp_app_dir.h"
+#include "platform/file_lock.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,10 @@ namespace {
 using fakes::read_file;
 using fakes::write_file;
 
+// A file the program creates starts with the UTF-8 byte-order mark, for spreadsheets.
+const std::string BOM = "\xEF\xBB\xBF";
+const std::string HEADER = "timestamp,name,dob,source,success,error\r\n";
+
 class AuditLogTest : public ::testing::Test {
 protected:
     fakes::TempAppDir dir;
@@ -35,8 +40,7 @@ protected:
 TEST_F(AuditLogTest, NewFileGetsHeaderAndRowEachEndingInCrLf) {
     log.audit_log("JANE CITIZEN", "01/02/1990", "manual", true);
     EXPECT_EQ(read_file(AUDIT_FILE).toStdString(),
-              "timestamp,name,dob,source,success,error\r\n"
-              "2025-03-04T09:15:02,JANE CITIZEN,01/02/1990,manual,yes,\r\n");
+              BOM + HEADER + "2025-03-04T09:15:02,JANE CITIZEN,01/02/1990,manual,yes,\r\n");
 }
 
 TEST_F(AuditLogTest, ExistingFileGetsRowsOnlyAndAnEmptyFileGetsNoHeader) {
@@ -53,9 +57,9 @@ TEST_F(AuditLogTest, FileDeletedWhileRunningIsCreatedAgainWithHeader) {
     log.audit_log("A B", "x", "manual", true);
     QFile::remove(AUDIT_FILE);
     log.audit_log("C D", "y", "manual", true);
-    EXPECT_TRUE(read_file(AUDIT_FILE)
-                    .startsWith("timestamp,name,dob,source,success,error\r\n"
-                                "2025-03-04T09:15:02,C D,"));
+    EXPECT_TRUE(
+        read_file(AUDIT_FILE)
+            .startsWith(QByteArray::fromStdString(BOM + HEADER + "2025-03-04T09:15:02,C D,")));
 }
 
 struct FieldCase {
@@ -76,6 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"say \"hi\"", "\"say \"\"hi\"\"\""},
                       FieldCase{"two\nlines", "\"two\nlines\""},
                       FieldCase{"cr\rhere", "\"cr\rhere\""}, FieldCase{"O'Brien", "O'Brien"},
+                      FieldCase{"Citizen; Jane", "\"Citizen; Jane\""},
                       FieldCase{"Zo\xC3\xAB", "Zo\xC3\xAB"}, FieldCase{"", ""},
                       FieldCase{"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
                       FieldCase{"+61 400", "'+61 400"}, FieldCase{"-1", "'-1"},
@@ -154,7 +159,7 @@ TEST_F(AuditLogTest, NewFileThatCannotBeWrittenWholeIsNotLeftBehind) {
     }
     EXPECT_FALSE(QFile::exists(AUDIT_FILE));
     ASSERT_TRUE(log.retry());
-    EXPECT_TRUE(read_file(AUDIT_FILE).startsWith("timestamp,name,dob,source,success,error\r\n"));
+    EXPECT_TRUE(read_file(AUDIT_FILE).startsWith(QByteArray::fromStdString(BOM + HEADER)));
 }
 
 TEST_F(AuditLogTest, RowAfterALineLeftWithoutItsEndStartsOnANewLine) {
@@ -181,9 +186,10 @@ TEST_F(AuditLogTest, RowsWaitWhileTheFileIsLockedAndAreWrittenInOrderWhenItGoes)
 
     ASSERT_TRUE(QDir(dir.path()).rmdir("audit_log.csv"));
     EXPECT_TRUE(log.retry());
-    EXPECT_EQ(read_file(AUDIT_FILE).toStdString(), "timestamp,name,dob,source,success,error\r\n"
-                                                   "2025-03-04T09:15:02,A,1,manual,yes,\r\n"
-                                                   "2025-03-04T09:16:00,B,2,hotkey,no,E: x\r\n");
+    EXPECT_EQ(read_file(AUDIT_FILE).toStdString(),
+              BOM + HEADER +
+                  "2025-03-04T09:15:02,A,1,manual,yes,\r\n"
+                  "2025-03-04T09:16:00,B,2,hotkey,no,E: x\r\n");
     EXPECT_TRUE(log.warning().isEmpty());
     EXPECT_EQ(diag.lines.size(), 2u); // retries are not reported again
 }
@@ -194,8 +200,8 @@ TEST_F(AuditLogTest, RowsStillWaitingAtTheEndAreKeptBesideTheLogAndMergedAtTheNe
     ASSERT_TRUE(QDir(dir.path()).mkdir("audit_log.csv"));
     log.audit_log("A", "1", "manual", true);
     log.keep_waiting_rows();
-    EXPECT_EQ(read_file(side_file).toStdString(), "timestamp,name,dob,source,success,error\r\n"
-                                                  "2025-03-04T09:15:02,A,1,manual,yes,\r\n");
+    EXPECT_EQ(read_file(side_file).toStdString(),
+              BOM + HEADER + "2025-03-04T09:15:02,A,1,manual,yes,\r\n");
 
     // Next run, still locked: the kept row waits ahead of the new one and both are kept again.
     AuditLog second(*fake.clock);
@@ -210,9 +216,9 @@ TEST_F(AuditLogTest, RowsStillWaitingAtTheEndAreKeptBesideTheLogAndMergedAtTheNe
     AuditLog third(*fake.clock);
     third.merge_pending_file();
     EXPECT_EQ(third.waiting(), 0);
-    EXPECT_EQ(read_file(AUDIT_FILE).toStdString(), "timestamp,name,dob,source,success,error\r\n"
-                                                   "2025-03-04T09:15:02,A,1,manual,yes,\r\n"
-                                                   "2025-03-05T08:00:00,B,2,test,yes,\r\n");
+    EXPECT_EQ(read_file(AUDIT_FILE).toStdString(), BOM + HEADER +
+                                                       "2025-03-04T09:15:02,A,1,manual,yes,\r\n"
+                                                       "2025-03-05T08:00:00,B,2,test,yes,\r\n");
     EXPECT_FALSE(QFile::exists(side_file));
     third.keep_waiting_rows();
     EXPECT_FALSE(QFile::exists(side_file));
@@ -229,6 +235,155 @@ TEST_F(AuditLogTest, SideFileWrittenAgainAfterTheLockWentIsNotMergedTwice) {
     AuditLog next(*fake.clock);
     next.merge_pending_file();
     EXPECT_EQ(read_csv_rows(read_file(AUDIT_FILE)).size(), 2u);
+}
+
+// No row waits only in memory: the one the log refused is in the side file when the call
+// returns, so a program killed straight after loses nothing.
+TEST_F(AuditLogTest, RowTheLogRefusesIsInTheSideFileAtOnceAndMergedOnceByTheNextRun) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("audit_log.csv"));
+    log.audit_log("A", "1", "manual", true);
+    EXPECT_EQ(read_file(audit_pending_file()).toStdString(),
+              BOM + HEADER + "2025-03-04T09:15:02,A,1,manual,yes,\r\n");
+    EXPECT_EQ(log.waiting(), 1);
+
+    // The run ends without a word (killed): the next one merges the side file.
+    ASSERT_TRUE(QDir(dir.path()).rmdir("audit_log.csv"));
+    AuditLog next(*fake.clock);
+    next.merge_pending_file();
+    EXPECT_EQ(read_file(AUDIT_FILE).toStdString(),
+              BOM + HEADER + "2025-03-04T09:15:02,A,1,manual,yes,\r\n");
+    EXPECT_FALSE(QFile::exists(audit_pending_file()));
+    EXPECT_EQ(next.waiting(), 0);
+    AuditLog third(*fake.clock);
+    third.merge_pending_file();
+    EXPECT_EQ(read_csv_rows(read_file(AUDIT_FILE)).size(), 2u);
+}
+
+struct UnreadableSideFile {
+    const char* what;
+    QByteArray bytes;
+};
+
+// A side file the program did not write as it stands (saved again by a spreadsheet, edited by
+// hand) is neither merged nor overwritten: it is renamed for the user to merge by hand.
+TEST_F(AuditLogTest, SideFileThatCannotBeReadIsSetAsideAndNamedInTheBanner) {
+    const UnreadableSideFile cases[] = {
+        {"Windows-1252", "timestamp,name,dob,source,success,error\r\n"
+                         "2025-01-01T00:00:00,Ren\xE9"
+                         "e,1,manual,yes,\r\n"},
+        {"UTF-16", QByteArrayLiteral("\xFF\xFEt\0i\0m\0e\0")},
+        {"semicolons", "timestamp;name;dob;source;success;error\r\n"},
+        {"a row cut short", "timestamp,name,dob,source,success,error\r\n2025-01-01,X\r\n"},
+    };
+    for (const UnreadableSideFile& c : cases) {
+        SCOPED_TRACE(c.what);
+        fakes::TempAppDir own;
+        write_file(audit_pending_file(), c.bytes);
+        AuditLog run(*fake.clock);
+        run.merge_pending_file();
+        const QString kept = own.path() + "/audit_log.pending-20250304-0915.csv";
+        EXPECT_EQ(read_file(kept), c.bytes);
+        EXPECT_FALSE(QFile::exists(audit_pending_file()));
+        EXPECT_EQ(run.warning().toStdString(),
+                  "Audit rows kept in audit_log.pending-20250304-0915.csv: merge them by hand");
+        // Later rows that wait start a side file of their own.
+        ASSERT_TRUE(QFile::rename(AUDIT_FILE, AUDIT_FILE + ".x") || !QFile::exists(AUDIT_FILE));
+        ASSERT_TRUE(QDir(own.path()).mkdir("audit_log.csv"));
+        run.audit_log("B", "2", "test", true);
+        EXPECT_EQ(read_file(kept), c.bytes);
+        EXPECT_EQ(read_csv_rows(read_file(audit_pending_file())).size(), 2u);
+    }
+}
+
+// The journal a merge writes before it touches the log: the log's size then, the side file's
+// size then, and the bytes it appends.
+QByteArray journal(qsizetype offset, qsizetype side_bytes, const QByteArray& block) {
+    return QByteArray::number(offset) + ' ' + QByteArray::number(side_bytes) + '\n' + block;
+}
+
+// What a kill (or a failure) at each step of a merge leaves behind, and what the next run makes
+// of it: every row of the side file in the log exactly once.
+TEST_F(AuditLogTest, MergeStoppedAtAnyStepIsFinishedByTheNextRunWithEveryRowOnce) {
+    const QByteArray log_before =
+        QByteArray::fromStdString(BOM + HEADER) + "2025-01-01T00:00:00,OLD,1,manual,yes,\r\n";
+    const QByteArray rows = "2025-01-02T00:00:00,KEPT 1,2,hotkey,yes,\r\n"
+                            "2025-01-02T00:00:01,KEPT 2,2,hotkey,no,E: x\r\n";
+    const QByteArray side = QByteArray::fromStdString(BOM + HEADER) + rows;
+    const QByteArray later = "2025-01-03T00:00:00,LATER,3,manual,yes,\r\n";
+    const QByteArray merged = log_before + rows;
+    struct Step {
+        const char* what;
+        QByteArray log; // empty: no log
+        bool side_file;
+        QByteArray side_extra;    // rows the side file took after the merge began
+        QByteArray journal_block; // empty: no journal
+        qsizetype offset;
+    };
+    const Step steps[] = {
+        {"journal written, log untouched", log_before, true, {}, rows, log_before.size()},
+        {"rows appended, side file not yet removed", merged, true, {}, rows, log_before.size()},
+        {"rows appended in part", log_before + rows.left(30), true, {}, rows, log_before.size()},
+        {"side file removed, journal left", merged, false, {}, rows, log_before.size()},
+        {"side file that could not be removed took a later row", merged, true, later, rows,
+         log_before.size()},
+        {"new log not yet in place",
+         {},
+         true,
+         {},
+         QByteArray::fromStdString(BOM + HEADER) + rows,
+         0},
+        {"new log in place",
+         QByteArray::fromStdString(BOM + HEADER) + rows,
+         true,
+         {},
+         QByteArray::fromStdString(BOM + HEADER) + rows,
+         0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        fakes::TempAppDir own;
+        if (!step.log.isEmpty()) {
+            write_file(AUDIT_FILE, step.log);
+        }
+        if (step.side_file) {
+            write_file(audit_pending_file(), side + step.side_extra);
+        }
+        write_file(own.path() + "/audit_log.merging",
+                   journal(step.offset, side.size(), step.journal_block));
+        AuditLog run(*fake.clock);
+        run.merge_pending_file();
+        const QByteArray start =
+            step.offset == 0 ? QByteArray::fromStdString(BOM + HEADER) : log_before;
+        EXPECT_EQ(
+            read_file(AUDIT_FILE).toStdString(),
+            (start + (step.side_file || step.offset > 0 ? rows : QByteArray()) + step.side_extra)
+                .toStdString());
+        EXPECT_FALSE(QFile::exists(audit_pending_file()));
+        EXPECT_FALSE(QFile::exists(own.path() + "/audit_log.merging"));
+        EXPECT_EQ(run.waiting(), 0);
+    }
+}
+
+// Another Tagwright holds the log's lock for longer than the wait: the row waits and goes
+// first once the lock is free.
+TEST_F(AuditLogTest, RowWaitsWhileAnotherWriterHoldsTheLockAndIsWrittenFirstAfter) {
+    AuditLog impatient(*fake.clock, std::chrono::milliseconds(50));
+    {
+        auto held = platform::lock_file(dir.path() + "/audit_log.lock", std::chrono::seconds(1));
+        ASSERT_TRUE(held.lock);
+        fakes::DiagCapture diag;
+        impatient.audit_log("A", "1", "manual", true);
+        EXPECT_FALSE(QFile::exists(AUDIT_FILE));
+        EXPECT_EQ(impatient.warning().toStdString(),
+                  "Audit log is in use by another Tagwright: 1 row waiting");
+        EXPECT_EQ(diag.lines.size(), 1u);
+    }
+    fake.clock->local = {2025, 3, 4, 9, 16, 0};
+    impatient.audit_log("B", "2", "manual", true);
+    EXPECT_EQ(read_file(AUDIT_FILE).toStdString(), BOM + HEADER +
+                                                       "2025-03-04T09:15:02,A,1,manual,yes,\r\n"
+                                                       "2025-03-04T09:16:00,B,2,manual,yes,\r\n");
+    EXPECT_TRUE(impatient.warning().isEmpty());
 }
 
 TEST(ReadCsvRows, ParsesQuotedFieldsAndShortRows) {
@@ -297,8 +452,8 @@ TEST_F(AuditWindowTest, MissingFileShowsAnEmptyTableAndOpenDoesNothing) {
     EXPECT_TRUE(fake.dialogs->shown.empty());
 }
 
-TEST_F(AuditWindowTest, UndecodableFileShowsAuditLogError) {
-    write_file(AUDIT_FILE, "timestamp\r\nCaf\xE9\r\n");
+TEST_F(AuditWindowTest, FileThatCannotBeReadShowsAuditLogError) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("audit_log.csv"));
     AuditWindow w(&parent, fake.platform());
     EXPECT_EQ(w.tree->topLevelItemCount(), 0);
     ASSERT_EQ(fake.dialogs->shown.size(), 1u);
@@ -306,6 +461,79 @@ TEST_F(AuditWindowTest, UndecodableFileShowsAuditLogError) {
     EXPECT_EQ(fake.dialogs->shown[0].title, "Audit log error");
     EXPECT_FALSE(fake.dialogs->shown[0].text.isEmpty());
     EXPECT_TRUE(fake.dialogs->shown[0].parent_visible) << "the viewer is shown before the box";
+}
+
+QByteArray utf16(const QString& text, bool little) {
+    QByteArray out = little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (const QChar c : text) {
+        const char hi = char(c.unicode() >> 8);
+        const char lo = char(c.unicode() & 0xFF);
+        out.append(little ? lo : hi).append(little ? hi : lo);
+    }
+    return out;
+}
+
+struct SavedLog {
+    const char* encoding;
+    QByteArray bytes;
+};
+
+// The log as a spreadsheet saves it again: the viewer reads each, names the encoding, and
+// shows the cells as the program was given them (the formula guard taken off).
+TEST_F(AuditWindowTest, ReadsTheLogInTheEncodingsASpreadsheetSavesAndNamesIt) {
+    const QString rows =
+        QString::fromUtf8("timestamp,name,dob,source,success,error\r\n"
+                          "2025-01-01T00:00:00,Ren\xC3\xA9"
+                          "e \xE2\x82\xAC,"
+                          "1/1/2000,manual,yes,\r\n"
+                          "2025-01-02T00:00:00,'=SUM(A1),'+61,test,no,\"E; x\"\r\n");
+    QString tabs = rows;
+    tabs.replace(',', '\t');
+    QString semicolons = rows;
+    semicolons.replace(',', ';');
+    const QByteArray cp1252 = semicolons.toLatin1().replace("?", "\x80");
+    const SavedLog cases[] = {
+        {"UTF-8 with byte-order mark", "\xEF\xBB\xBF" + rows.toUtf8()},
+        {"UTF-8", rows.toUtf8()},
+        {"UTF-16 LE", utf16(tabs, true)},
+        {"UTF-16 BE", utf16(rows, false)},
+        {"Windows-1252", cp1252},
+    };
+    for (const SavedLog& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        write_file(AUDIT_FILE, c.bytes);
+        AuditWindow w(&parent, fake.platform());
+        EXPECT_TRUE(fake.dialogs->shown.empty());
+        EXPECT_EQ(w.win->findChild<QLabel*>("audit_encoding")->text().toStdString(),
+                  std::string("Encoding: ") + c.encoding);
+        EXPECT_EQ(table(w), (std::vector<QStringList>{
+                                {"2025-01-02T00:00:00", "=SUM(A1)", "+61", "test", "no", "E; x"},
+                                {"2025-01-01T00:00:00",
+                                 QString::fromUtf8("Ren\xC3\xA9"
+                                                   "e \xE2\x82\xAC"),
+                                 "1/1/2000", "manual", "yes", ""}}));
+    }
+}
+
+// What the writer guards against a spreadsheet comes back to the viewer as it was typed.
+TEST_F(AuditWindowTest, CellsThatLookLikeFormulasAreShownAsGiven) {
+    const QStringList names = {"=HYPERLINK(\"http://x\")",
+                               "+61 400",
+                               "-1",
+                               "@SUM(A1)",
+                               "\tTAB",
+                               "Citizen; Jane",
+                               "'quoted'"};
+    for (const QString& name : names) {
+        log.audit_log(name, "1/1/2000", "manual", true);
+    }
+    AuditWindow w(&parent, fake.platform());
+    ASSERT_EQ(w.tree->topLevelItemCount(), names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(w.tree->topLevelItem(names.size() - 1 - i)->text(1), names[i]);
+    }
+    EXPECT_EQ(w.win->findChild<QLabel*>("audit_encoding")->text().toStdString(),
+              "Encoding: UTF-8 with byte-order mark");
 }
 
 TEST_F(AuditWindowTest, OpenInExcelGoesThroughTheShellAndReportsFailure) {

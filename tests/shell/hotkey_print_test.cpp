@@ -192,7 +192,8 @@ TEST_F(HotkeyPrintTest, PopupQuestionsADateThatCannotBeRightAndStaysOpenOnNo) {
     ASSERT_EQ(fake.dialogs->shown.size(), 1u);
     EXPECT_EQ(fake.dialogs->shown[0].kind, "question");
     EXPECT_EQ(fake.dialogs->shown[0].text,
-              "This date of birth does not look right: '31/04/1980'. Print anyway?");
+              "This date of birth does not look right: '31/04/1980' (31 April does not exist). "
+              "Print anyway?");
     EXPECT_TRUE(fake.dialogs->shown[0].parent_visible) << "asked over the popup";
     EXPECT_FALSE(QFile::exists(AUDIT_FILE)) << "No prints nothing";
     ASSERT_TRUE(popup.win);
@@ -271,7 +272,7 @@ TEST_F(HotkeyPrintTest, SavedRecordHasFiveKeysUntilTheNextPrintRemembersThePort)
 }
 
 const QString BP_TITLE =
-    QStringLiteral("Best Practice - SAMPLE, Olivia Grace  (45 yrs)  DOB: 12/03/1980");
+    QStringLiteral("Best Practice - SAMPLE, Olivia Grace  DOB: 12/03/1980");
 const QString POPUP_TITLE = QStringLiteral("Quick label - check details");
 
 // The popups open now, oldest first.
@@ -429,7 +430,7 @@ TEST_F(HotkeyCaptureTest, EachCaptureOpensAPopupAndOlderOnesNoLongerPrintByEnter
     EXPECT_EQ(rows[1].value(1), "Olivia Grace Sample");
 }
 
-TEST_F(HotkeyCaptureTest, PressesWhileOneIsQueuedAreOne) {
+TEST_F(HotkeyCaptureTest, PressesOverTheSameWindowWhileOneIsQueuedAreOne) {
     start();
     // A held key: the listener reports again and again before the GUI thread runs.
     for (int i = 0; i < 5; ++i) {
@@ -443,6 +444,41 @@ TEST_F(HotkeyCaptureTest, PressesWhileOneIsQueuedAreOne) {
     // Once its capture is done, the next press is a capture of its own.
     ASSERT_TRUE(fake.hotkeys->press(BP_TITLE.toStdString(), front));
     EXPECT_EQ(wait_for_popups(root, 2).size(), 2);
+}
+
+// The press over the second window waits behind the first and is captured after it, each
+// with its own window's patient.
+TEST_F(HotkeyCaptureTest, APressOverAnotherWindowWhileOneIsQueuedIsCapturedAfterIt) {
+    start();
+    const std::string genie_title = "Genie - CITIZEN, Joanne  5-6-71";
+    const auto genie = fake.desktop->add(fakes::FakeWindow{genie_title, true, 7, 0, {}, false});
+    ASSERT_TRUE(fake.hotkeys->press(BP_TITLE.toStdString(), front));
+    ASSERT_TRUE(fake.hotkeys->press(genie_title, genie));
+    ASSERT_TRUE(fake.hotkeys->press(BP_TITLE.toStdString(), front));
+    const QList<QWidget*> popups = wait_for_popups(root, 3);
+    ASSERT_EQ(popups.size(), 3);
+    QStringList names;
+    for (QWidget* p : popups) {
+        names.append(fakes::popup_fields(p).value(0)->text());
+    }
+    EXPECT_EQ(names, (QStringList{"Olivia Grace Sample", "Joanne Citizen", "Olivia Grace Sample"}));
+}
+
+// The window shows another patient by the time the queued capture runs: only the title read
+// at the press is used, and the popup says to check.
+TEST_F(HotkeyCaptureTest, AWindowThatChangedBeforeItsCaptureRanIsSaidInThePopup) {
+    start();
+    fake.desktop->windows[0].second.title = "Best Practice - TESTER, Noah  DOB: 07/03/1980";
+    fake.desktop->texts[front] = platform::TextWalk{{"DOB", "07/03/1980"}, {}};
+    ASSERT_TRUE(fake.hotkeys->press(BP_TITLE.toStdString(), front));
+    const QList<QWidget*> popups = wait_for_popups(root, 1);
+    ASSERT_EQ(popups.size(), 1);
+    const QList<QLineEdit*> fields = fakes::popup_fields(popups[0]);
+    EXPECT_EQ(fields[0]->text(), "Olivia Grace Sample");
+    EXPECT_EQ(fields[1]->text(), "12/03/1980");
+    EXPECT_EQ(label_text(popups[0], "capture_conflict"),
+              "The window changed after the key press: check the patient.");
+    EXPECT_TRUE(fake.desktop->texts_asked.empty());
 }
 
 TEST_F(HotkeyCaptureTest, APressOverTagwrightsOwnWindowCapturesNothing) {
@@ -472,7 +508,7 @@ TEST_F(HotkeyCaptureTest, APressOverTagwrightsOwnWindowCapturesNothing) {
     EXPECT_EQ(open_popups(root).size(), 1);
 }
 
-TEST_F(HotkeyCaptureTest, ThePopupSaysWhereEachValueCameFromAndNamesAConflict) {
+TEST_F(HotkeyCaptureTest, ThePopupSaysWhereEachValueCameFromAndOffersBestPracticesRecord) {
     fake.registry->set_text(capture::_BP_REGISTRY_PATHS[0], capture::BP_VALUE_NAME,
                             "Ms Kate EXAMPLE");
     start();
@@ -483,19 +519,48 @@ TEST_F(HotkeyCaptureTest, ThePopupSaysWhereEachValueCameFromAndNamesAConflict) {
     ASSERT_EQ(popups.size(), 1);
     QWidget* popup = popups[0];
     const QList<QLineEdit*> fields = popup->findChildren<QLineEdit*>();
+    EXPECT_EQ(fields[0]->text(), "Noah Tester");
+    EXPECT_EQ(fields[1]->text(), "7-3-80");
+    EXPECT_EQ(label_text(popup, "name_from"), "from the window title");
+    EXPECT_EQ(label_text(popup, "dob_from"), "from the window title");
+    EXPECT_EQ(label_text(popup, "capture_conflict"),
+              "The window in front shows Noah Tester; Best Practice has Kate Example open. Check "
+              "the patient.\nBest Practice is not in front, so its open record was not filled "
+              "in.");
+
+    // Taking the offer: Kate's name, no date.
+    auto* offer = popup->findChild<QPushButton*>(QStringLiteral("use_offered_name"));
+    ASSERT_TRUE(offer);
+    offer->click();
     EXPECT_EQ(fields[0]->text(), "Kate Example");
     EXPECT_EQ(fields[1]->text(), "");
     EXPECT_EQ(label_text(popup, "name_from"), "from Best Practice's open record");
-    EXPECT_EQ(label_text(popup, "dob_from"), "");
-    EXPECT_EQ(label_text(popup, "capture_conflict"),
-              "Best Practice has Kate Example open; the window in front shows Noah Tester. Check "
-              "the patient.");
 
     // What the user types is "typed".
     fields[1]->setFocus();
     QKeyEvent key(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
     QApplication::sendEvent(fields[1], &key);
     EXPECT_EQ(label_text(popup, "dob_from"), "typed");
+}
+
+// A date whose two-digit year could be either century is asked about before it prints.
+TEST_F(HotkeyCaptureTest, ATwoDigitYearInDoubtIsMarkedAndAskedBeforePrinting) {
+    start();
+    const std::string title = "Genie - CITIZEN, Joanne  5-6-20";
+    const auto genie = fake.desktop->add(fakes::FakeWindow{title, true, 7, 0, {}, false});
+    ASSERT_TRUE(fake.hotkeys->press(title, genie));
+    const QList<QWidget*> popups = wait_for_popups(root, 1);
+    ASSERT_EQ(popups.size(), 1);
+    const QList<QLineEdit*> fields = fakes::popup_fields(popups[0]);
+    EXPECT_EQ(fields[1]->text(), "5-6-20");
+    EXPECT_EQ(label_text(popups[0], "dob_year_warning"), "Two-digit year: write the full year");
+    press_enter(fields[1]);
+    ASSERT_EQ(fake.dialogs->shown.size(), 1u);
+    EXPECT_EQ(fake.dialogs->shown[0].kind, "question");
+    EXPECT_EQ(fake.dialogs->shown[0].text,
+              "This date of birth does not look right: '5-6-20' (the year could be 1920 or 2020: "
+              "write the full year). Print anyway?");
+    EXPECT_EQ(sim.labels_printed(), 0) << "No prints nothing";
 }
 
 TEST_F(HotkeyCaptureTest, AValueReadByOcrIsMarkedUntilEdited) {

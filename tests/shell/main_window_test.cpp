@@ -359,6 +359,24 @@ TEST_F(MainWindowTest, BarButtonsReachTheirActions) {
     ASSERT_NE(button(root, "Settings"), nullptr);
 }
 
+// A settings file that cannot be used is kept under another name and said so in the banner,
+// until the user saves Settings of their own.
+TEST_F(MainWindowTest, UnusableSettingsFileIsNamedInTheBannerUntilSettingsAreSaved) {
+    fakes::write_file(SETTINGS_FILE, "{\"hotkey\": \"F9\",}");
+    auto app = make_app();
+    EXPECT_EQ(app->settings, DEFAULT_SETTINGS());
+    EXPECT_TRUE(app->audit_warning_label->isVisible());
+    EXPECT_TRUE(
+        app->audit_warning_label->text().contains("kept as settings.invalid-20250304-091502.json"))
+        << app->audit_warning_label->text().toStdString();
+    EXPECT_EQ(fakes::read_file(dir.path() + "/settings.invalid-20250304-091502.json"),
+              "{\"hotkey\": \"F9\",}");
+
+    app->_save_settings(DEFAULT_SETTINGS());
+    EXPECT_FALSE(app->audit_warning_label->isVisible());
+    EXPECT_TRUE(QFile::exists(SETTINGS_FILE));
+}
+
 // The log stands locked (a folder in its place) while two prints fail at once on a bad
 // setting; the banner counts the rows waiting until the retry timer writes them.
 TEST_F(MainWindowTest, LockedAuditLogIsShownInTheBannerUntilTheRowsAreWritten) {

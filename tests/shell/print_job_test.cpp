@@ -647,9 +647,10 @@ TEST_F(PrintJobTest, MainWindowPreviewIsTheLabelThePrintSends) {
 
 struct DobQuestionCase {
     const char* dob;
-    bool asked;   // the date cannot be a real past date
-    bool answer;  // Yes to the question
-    bool printed; // the print job ran (here on no printer: an audit row)
+    bool asked;      // the date cannot be a real past date, or its year could be either century
+    const char* why; // the reason the question gives
+    bool answer;     // Yes to the question
+    bool printed;    // the print job ran (here on no printer: an audit row)
 };
 
 class DobQuestion : public PrintJobTest, public ::testing::WithParamInterface<DobQuestionCase> {};
@@ -670,7 +671,8 @@ TEST_P(DobQuestion, DateThatCannotBeRightIsQuestionedAndPrintsAsTypedOnYes) {
     if (c.asked) {
         ASSERT_EQ(questions.size(), 1u);
         EXPECT_EQ(questions[0].text, QStringLiteral("This date of birth does not look right: '") +
-                                         QString::fromUtf8(c.dob) + "'. Print anyway?");
+                                         QString::fromUtf8(c.dob) + "' (" +
+                                         QString::fromUtf8(c.why) + "). Print anyway?");
         EXPECT_TRUE(questions[0].parent_visible);
     } else {
         EXPECT_TRUE(questions.empty());
@@ -687,15 +689,21 @@ TEST_P(DobQuestion, DateThatCannotBeRightIsQuestionedAndPrintsAsTypedOnYes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Dates, DobQuestion,
-    ::testing::Values(DobQuestionCase{"30/02/1975", true, false, false},
-                      DobQuestionCase{"30/02/1975", true, true, true},
-                      DobQuestionCase{"05/03/2025", true, false, false}, // tomorrow
-                      DobQuestionCase{"12/03/2031", true, true, true},
-                      DobQuestionCase{"01/01/1890", true, false, false}, // 135 years ago
-                      DobQuestionCase{"1975-02-03", true, false, false}, // year first
-                      DobQuestionCase{"12/03/1980", false, false, true},
-                      DobQuestionCase{"4-3-25", false, false, true}, // today, short form
-                      DobQuestionCase{"12.03.80", false, false, true}));
+    ::testing::Values(
+        DobQuestionCase{"30/02/1975", true, "30 February does not exist", false, false},
+        DobQuestionCase{"30/02/1975", true, "30 February does not exist", true, true},
+        DobQuestionCase{"05/03/2025", true, "this date is in the future", false, false},
+        DobQuestionCase{"12/03/2031", true, "this date is in the future", true, true},
+        DobQuestionCase{"01/01/1890", true, "this date is more than 130 years ago", false, false},
+        DobQuestionCase{"1975-02-03", true, "not a date", false, false}, // year first
+        // Today, or a hundred years ago: both possible.
+        DobQuestionCase{"4-3-25", true, "the year could be 1925 or 2025: write the full year",
+                        false, false},
+        DobQuestionCase{"4-3-25", true, "the year could be 1925 or 2025: write the full year", true,
+                        true},
+        DobQuestionCase{"12/03/1980", false, "", false, true},
+        DobQuestionCase{"4-3-2025", false, "", false, true},
+        DobQuestionCase{"12.03.80", false, "", false, true})); // 1880 is too long ago
 
 TEST_F(PrintJobTest, TestPrintIsNeverQuestioned) {
     start();

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -307,6 +308,112 @@ TEST_F(QuickPopupTest, MissingNameIsCheckedBeforeMissingDate) {
         popup.close();
     }
     EXPECT_TRUE(printed.empty());
+}
+
+// A capture of the window in front (Noah) while Best Practice has Kate open.
+capture::CaptureResult noah_with_kate_offered() {
+    capture::CaptureResult found;
+    found.title = QStringLiteral("Genie - TESTER, Noah  7-3-80");
+    found.name = QStringLiteral("Noah Tester");
+    found.name_from = capture::Source::WindowTitle;
+    found.dob = QStringLiteral("7-3-80");
+    found.dob_from = capture::Source::WindowTitle;
+    found.offered_name = QStringLiteral("Kate Example");
+    found.conflict = capture::NameConflict{*found.name, capture::Source::WindowTitle,
+                                           *found.offered_name, capture::Source::BestPractice};
+    found.notices = {QStringLiteral("Best Practice is not in front, so its open record was not "
+                                    "filled in."),
+                     QStringLiteral("The window changed after the key press: check the patient.")};
+    return found;
+}
+
+TEST_F(QuickPopupTest, TheRedLineShowsTheConflictThenEveryNotice) {
+    const capture::CaptureResult found = noah_with_kate_offered();
+    QuickDOBPopup popup = open(*found.name, found.title);
+    popup.show_capture(found, QStringLiteral("09:15:02"));
+    auto* red = popup.win->findChild<QLabel*>(QStringLiteral("capture_conflict"));
+    ASSERT_TRUE(red);
+    EXPECT_TRUE(red->isVisibleTo(popup.win));
+    EXPECT_EQ(red->text(), "The window in front shows Noah Tester; Best Practice has Kate Example "
+                           "open. Check the patient.\n"
+                           "Best Practice is not in front, so its open record was not filled "
+                           "in.\n"
+                           "The window changed after the key press: check the patient.");
+
+    // A notice alone, without a conflict, is shown too; a capture with neither shows no line.
+    capture::CaptureResult only_notice;
+    only_notice.notices = {QStringLiteral("Best Practice's open record changed after the key "
+                                          "press: check the patient.")};
+    QuickDOBPopup second = open(QString());
+    second.show_capture(only_notice, QStringLiteral("09:15:03"));
+    auto* second_red = second.win->findChild<QLabel*>(QStringLiteral("capture_conflict"));
+    EXPECT_TRUE(second_red->isVisibleTo(second.win));
+    EXPECT_EQ(second_red->text(), only_notice.notices.front());
+    QuickDOBPopup third = open(QString());
+    third.show_capture(capture::CaptureResult{}, QStringLiteral("09:15:04"));
+    EXPECT_FALSE(
+        third.win->findChild<QLabel*>(QStringLiteral("capture_conflict"))->isVisibleTo(third.win));
+}
+
+// The offer fills the name only, and takes away the date that came with the other name.
+TEST_F(QuickPopupTest, TheOfferedNameFillsTheNameByOneClickOrAltUAndEmptiesTheDate) {
+    const capture::CaptureResult found = noah_with_kate_offered();
+    QuickDOBPopup popup = open(*found.name, found.title);
+    popup.set_dob(*found.dob);
+    popup.show_capture(found, QStringLiteral("09:15:02"));
+    auto* offer = popup.win->findChild<QPushButton*>(QStringLiteral("use_offered_name"));
+    ASSERT_TRUE(offer);
+    ASSERT_TRUE(offer->isVisibleTo(popup.win));
+    EXPECT_EQ(offer->text().remove(QLatin1Char('&')), "Use Kate Example, open in Best Practice");
+    EXPECT_EQ(offer->shortcut(), QKeySequence(Qt::ALT | Qt::Key_U));
+    EXPECT_EQ(popup.name_var->text(), "Noah Tester") << "offered, not filled in";
+
+    offer->click();
+    EXPECT_EQ(popup.name_var->text(), "Kate Example");
+    EXPECT_EQ(popup.dob_var->text(), "");
+    auto* name_from = popup.win->findChild<QLabel*>(QStringLiteral("name_from"));
+    EXPECT_EQ(name_from->text(), "from Best Practice's open record");
+    EXPECT_FALSE(popup.win->findChild<QLabel*>(QStringLiteral("dob_from"))->isVisibleTo(popup.win));
+    EXPECT_TRUE(printed.empty());
+}
+
+TEST_F(QuickPopupTest, NoOfferNoButton) {
+    capture::CaptureResult found;
+    found.name = QStringLiteral("Joan Citizen");
+    found.name_from = capture::Source::BestPractice;
+    QuickDOBPopup popup = open(*found.name);
+    popup.show_capture(found, QStringLiteral("09:15:02"));
+    EXPECT_FALSE(popup.win->findChild<QPushButton*>(QStringLiteral("use_offered_name"))
+                     ->isVisibleTo(popup.win));
+}
+
+TEST_F(QuickPopupTest, ATwoDigitYearInDoubtIsShownAsWrittenAndMarkedUntilEdited) {
+    capture::CaptureResult found;
+    found.name = QStringLiteral("Joan Citizen");
+    found.dob = QStringLiteral("07/08/20");
+    found.name_from = found.dob_from = capture::Source::WindowTitle;
+    found.dob_year_in_doubt = true;
+    QuickDOBPopup popup = open(*found.name);
+    popup.set_dob(*found.dob);
+    popup.show_capture(found, QStringLiteral("09:15:02"));
+    auto* mark = popup.win->findChild<QLabel*>(QStringLiteral("dob_year_warning"));
+    ASSERT_TRUE(mark);
+    EXPECT_TRUE(mark->isVisibleTo(popup.win));
+    EXPECT_EQ(mark->text(), "Two-digit year: write the full year");
+    EXPECT_EQ(popup.dob_var->text(), "07/08/20");
+
+    popup.dob_var->setFocus();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_2, Qt::NoModifier, QStringLiteral("2"));
+    QApplication::sendEvent(popup.dob_var, &key);
+    EXPECT_FALSE(mark->isVisibleTo(popup.win));
+
+    // A date whose year is plain carries no mark.
+    found.dob = QStringLiteral("07/08/1961");
+    found.dob_year_in_doubt = false;
+    QuickDOBPopup plain = open(*found.name);
+    plain.show_capture(found, QStringLiteral("09:15:03"));
+    EXPECT_FALSE(
+        plain.win->findChild<QLabel*>(QStringLiteral("dob_year_warning"))->isVisibleTo(plain.win));
 }
 
 TEST_F(QuickPopupTest, ASecondPopupOpensOverTheFirstAndTakesTheInput) {

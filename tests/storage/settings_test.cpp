@@ -5,7 +5,9 @@
 #include "fakes/files.h"
 #include "fakes/temp_app_dir.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -15,10 +17,16 @@ namespace {
 using fakes::read_file;
 using fakes::write_file;
 
+const platform::LocalTime NOW{2026, 12, 16, 10, 42, 7};
+
 class SettingsFile : public ::testing::Test {
 protected:
     fakes::TempAppDir dir;
 };
+
+Settings load_settings() {
+    return tw::load_settings(NOW).record;
+}
 
 TEST_F(SettingsFile, MissingFileGivesDefaultsAndCreatesNothing) {
     EXPECT_EQ(load_settings(), DEFAULT_SETTINGS());
@@ -67,21 +75,100 @@ TEST_F(SettingsFile, UnknownMemberSurvivesLoadAndSave) {
                                                       "}");
 }
 
-TEST_F(SettingsFile, UnusableFilesGiveTheDefaultsSilently) {
+// A file that cannot be used is never overwritten: it keeps its bytes under a name of its own,
+// the defaults apply, and the notice names the file.
+TEST_F(SettingsFile, UnusableFileIsSetAsideWithTheDefaultsAndANotice) {
     const QByteArray cases[] = {
-        "{\"hotkey\": \"F9\",}",          // syntax error
-        "\"just text\"",                  // bare text
-        "42",                             // bare number
-        "[{\"hotkey\": \"F9\"}]",         // a list
-        "{\"clinic_name\": \"Caf\xE9\"}", // Latin-1, not UTF-8
+        "{\"hotkey\": \"F9\",}",            // a trailing comma
+        "\"just text\"",                    // bare text
+        "42",                               // bare number
+        "[{\"hotkey\": \"F9\"}]",           // a list
+        "{\"clinic_name\": \"Caf\xE9\"}",   // Windows-1252 ("ANSI" in Notepad), not UTF-8
+        QByteArrayLiteral("\xFF\xFE{\0\""), // UTF-16 cut off in the middle of a character
         "",
     };
     for (const QByteArray& bytes : cases) {
+        SCOPED_TRACE(bytes.toStdString());
+        fakes::TempAppDir own;
         write_file(SETTINGS_FILE, bytes);
-        fakes::DiagCapture diag;
-        EXPECT_EQ(load_settings(), DEFAULT_SETTINGS()) << bytes.toStdString();
-        EXPECT_TRUE(diag.lines.empty());
+        const LoadedSettings loaded = tw::load_settings(NOW);
+        EXPECT_EQ(loaded.record, DEFAULT_SETTINGS());
+        const QString kept = own.path() + "/settings.invalid-20261216-104207.json";
+        EXPECT_FALSE(QFile::exists(SETTINGS_FILE));
+        EXPECT_EQ(read_file(kept), bytes);
+        EXPECT_TRUE(loaded.notice.contains("kept as settings.invalid-20261216-104207.json"))
+            << loaded.notice.toStdString();
+        // The next save writes a new file beside it.
+        save_settings(loaded.record);
+        EXPECT_EQ(read_file(kept), bytes);
     }
+}
+
+TEST_F(SettingsFile, SecondUnusableFileInTheSameSecondGetsANameOfItsOwn) {
+    write_file(SETTINGS_FILE, "{,}");
+    load_settings();
+    write_file(SETTINGS_FILE, "{;}");
+    EXPECT_TRUE(tw::load_settings(NOW).notice.contains("settings.invalid-20261216-104207-2.json"));
+    EXPECT_EQ(read_file(dir.path() + "/settings.invalid-20261216-104207.json"), "{,}");
+    EXPECT_EQ(read_file(dir.path() + "/settings.invalid-20261216-104207-2.json"), "{;}");
+}
+
+// A file that cannot be opened may hold good settings: it keeps its name.
+TEST_F(SettingsFile, FileThatCannotBeOpenedKeepsItsName) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("settings.json"));
+    const LoadedSettings loaded = tw::load_settings(NOW);
+    EXPECT_EQ(loaded.record, DEFAULT_SETTINGS());
+    EXPECT_TRUE(QFileInfo(SETTINGS_FILE).isDir());
+    EXPECT_TRUE(loaded.notice.startsWith("settings.json could not be read"))
+        << loaded.notice.toStdString();
+}
+
+QByteArray utf16(const QString& text, bool little) {
+    QByteArray out = little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (const QChar c : text) {
+        const char hi = char(c.unicode() >> 8);
+        const char lo = char(c.unicode() & 0xFF);
+        out.append(little ? lo : hi).append(little ? hi : lo);
+    }
+    return out;
+}
+
+struct EncodingCase {
+    const char* what;
+    QByteArray bytes;
+};
+
+// What Notepad saves: UTF-8 with and without a byte-order mark, UTF-16 both ways round.
+TEST_F(SettingsFile, FilesInTheEncodingsNotepadSavesAreRead) {
+    const QString text = QString::fromUtf8("{\"clinic_name\": \"Caf\xC3\xA9 \xE2\x82\xAC\", "
+                                           "\"hotkey\": \"F9\"}");
+    const EncodingCase cases[] = {
+        {"UTF-8", text.toUtf8()},
+        {"UTF-8 with BOM", "\xEF\xBB\xBF" + text.toUtf8()},
+        {"UTF-16 LE", utf16(text, true)},
+        {"UTF-16 BE", utf16(text, false)},
+    };
+    for (const EncodingCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(SETTINGS_FILE, c.bytes);
+        EXPECT_EQ(check_settings_file(SETTINGS_FILE), QString());
+        const LoadedSettings loaded = tw::load_settings(NOW);
+        EXPECT_TRUE(loaded.notice.isEmpty());
+        EXPECT_EQ(loaded.record["clinic_name"], "Caf\xC3\xA9 \xE2\x82\xAC");
+        EXPECT_EQ(loaded.record["hotkey"], "F9");
+        EXPECT_EQ(read_file(SETTINGS_FILE), c.bytes) << "a file that was read is left as it is";
+    }
+}
+
+TEST_F(SettingsFile, CheckSaysWhyAFileCannotBeUsedAndLeavesItInPlace) {
+    const QString preset = dir.path() + "/Tagwright-settings.json";
+    write_file(preset, "{\"hotkey\": \"F9\",}");
+    const QString problem = check_settings_file(preset);
+    EXPECT_FALSE(problem.isEmpty());
+    EXPECT_EQ(read_file(preset), "{\"hotkey\": \"F9\",}");
+    write_file(preset, "[1]");
+    EXPECT_EQ(check_settings_file(preset), "the file does not hold a JSON object");
+    EXPECT_FALSE(check_settings_file(dir.path() + "/missing.json").isEmpty());
 }
 
 // Nesting as deep as this crashed every start: copying and writing the record recurse.
@@ -90,11 +177,11 @@ QByteArray nested_member(int depth) {
            "}";
 }
 
-TEST_F(SettingsFile, DeeplyNestedFileGivesTheDefaultsSilently) {
+TEST_F(SettingsFile, DeeplyNestedFileGivesTheDefaults) {
     write_file(SETTINGS_FILE, nested_member(200000));
-    fakes::DiagCapture diag;
     EXPECT_EQ(load_settings(), DEFAULT_SETTINGS());
-    EXPECT_TRUE(diag.lines.empty());
+    EXPECT_EQ(check_settings_file(dir.path() + "/settings.invalid-20261216-104207.json"),
+              "the file is nested too deeply");
 }
 
 TEST_F(SettingsFile, ModestNestingIsKeptAndWrittenBack) {

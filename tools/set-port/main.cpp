@@ -9,6 +9,7 @@
 #include "storage/settings.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringList>
 
 #include <cstdio>
@@ -21,7 +22,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     tw::set_app_dir(args[1]);
-    tw::Settings settings = tw::load_settings();
+    // A file Tagwright cannot use is left for Tagwright to set aside, never replaced here.
+    if (QFile::exists(tw::SETTINGS_FILE)) {
+        const QString problem = tw::check_settings_file(tw::SETTINGS_FILE);
+        if (!problem.isEmpty()) {
+            std::fprintf(stderr, "%s: %s; left unchanged\n", qPrintable(tw::SETTINGS_FILE),
+                         qPrintable(problem));
+            return 1;
+        }
+    }
+    tw::Settings settings = tw::load_settings(tw::platform::LocalTime{}).record;
     const QString current = tw::setting_text(settings, "com_port", QStringLiteral("Auto"));
     if (args.size() == 5 && !current.startsWith(args[4])) {
         return 0;

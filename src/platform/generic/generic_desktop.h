@@ -12,18 +12,19 @@ public:
     std::string window_title(WindowHandle) override { return {}; }
     bool is_visible(WindowHandle) override { return false; }
     std::uint32_t process_id(WindowHandle) override { return 0; }
+    std::string process_image_name(WindowHandle) override { return {}; }
     WindowList top_level_windows() override { return {}; }
     WindowList descendants(WindowHandle) override { return {}; }
-    TextWalk child_texts(WindowHandle) override { return {}; }
+    TextWalk child_texts(WindowHandle) override { return {{}, {}, {}, false}; }
     std::optional<WindowRect> window_rect(WindowHandle) override { return std::nullopt; }
 };
 
-// No UI Automation: the COM client component is missing.
+// No UI Automation on this system.
 class GenericUiAutomation : public UiAutomation {
 public:
     AutomationTexts element_texts(WindowHandle) override {
         AutomationTexts t;
-        t.outcome = AutomationTexts::Outcome::ComponentMissing;
+        t.outcome = AutomationTexts::Outcome::Unsupported;
         return t;
     }
 };

@@ -45,7 +45,10 @@ std::wstring kept_title(HWND hwnd) {
 } // namespace
 
 std::string _get_foreground_title() {
-    const HWND hwnd = GetForegroundWindow();
+    return _press_title(GetForegroundWindow());
+}
+
+std::string _press_title(HWND hwnd) {
     if (!hwnd) {
         return {};
     }
@@ -89,9 +92,14 @@ BOOL CALLBACK collect_window(HWND hwnd, LPARAM list) {
     return TRUE;
 }
 
-// One walk over a window's descendants, reading each control's text.
+// The longest control text read: another program may claim any length, and a buffer is
+// allocated for what it claims.
+constexpr LRESULT LONGEST_CONTROL_TEXT = 64 * 1024;
+
+// One walk over a window's descendants, reading each visible control's text and rectangle.
 struct TextCollector {
     std::vector<std::string> texts;
+    std::vector<std::optional<WindowRect>> rects;
     std::chrono::milliseconds per_control;
     Steady::time_point walk_deadline;
     std::size_t visited = 0;
@@ -116,7 +124,7 @@ struct TextCollector {
         if (!send(hwnd, WM_GETTEXTLENGTH, 0, 0, deadline, answer)) {
             return;
         }
-        const auto length = static_cast<LRESULT>(answer);
+        const LRESULT length = std::min(static_cast<LRESULT>(answer), LONGEST_CONTROL_TEXT);
         if (length <= 0) {
             return;
         }
@@ -136,9 +144,15 @@ struct TextCollector {
             return;
         }
         const std::wstring text = win32::trimmed(std::wstring(buffer.get()));
-        if (!text.empty()) {
-            texts.push_back(win32::narrow(text));
+        if (text.empty()) {
+            return;
         }
+        std::optional<WindowRect> rect;
+        if (RECT r{}; GetWindowRect(hwnd, &r)) {
+            rect = WindowRect{r.left, r.top, r.right, r.bottom};
+        }
+        texts.push_back(win32::narrow(text));
+        rects.push_back(rect);
     }
 
     // Less than a millisecond left: no wait can use it (the waits count whole milliseconds),
@@ -152,6 +166,9 @@ struct TextCollector {
             return FALSE; // the walk's time is up: the remaining controls are skipped
         }
         ++walk.visited;
+        if (!IsWindowVisible(hwnd)) {
+            return TRUE; // not on the screen: no evidence of what the window shows
+        }
         try {
             walk.read(hwnd);
         } catch (...) {
@@ -195,6 +212,32 @@ std::uint32_t Win32DesktopWindows::process_id(WindowHandle window) {
     return pid;
 }
 
+std::string Win32DesktopWindows::process_image_name(WindowHandle window) {
+    DWORD pid = 0;
+    if (GetWindowThreadProcessId(win32::to_hwnd(window), &pid) == 0 || pid == 0) {
+        return {};
+    }
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process) {
+        return {};
+    }
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD size = DWORD(path.size());
+    BOOL ok = QueryFullProcessImageNameW(process, 0, path.data(), &size);
+    if (!ok && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+        path.assign(32768, L'\0'); // the longest path the system has
+        size = DWORD(path.size());
+        ok = QueryFullProcessImageNameW(process, 0, path.data(), &size);
+    }
+    CloseHandle(process);
+    if (!ok) {
+        return {};
+    }
+    path.resize(size);
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return win32::narrow(slash == std::wstring::npos ? path : path.substr(slash + 1));
+}
+
 WindowList Win32DesktopWindows::top_level_windows() {
     WindowList list;
     SetLastError(ERROR_SUCCESS);
@@ -224,9 +267,10 @@ TextWalk Win32DesktopWindows::child_texts(WindowHandle window) {
         walk.error = invalid_window();
         return walk;
     }
-    TextCollector collector{{}, per_control_, Steady::now() + per_walk_};
+    TextCollector collector{{}, {}, per_control_, Steady::now() + per_walk_};
     EnumChildWindows(hwnd, TextCollector::visit, reinterpret_cast<LPARAM>(&collector));
     walk.texts = std::move(collector.texts);
+    walk.rects = std::move(collector.rects);
     if (collector.cut_short) {
         // Said through the walk's error, so that a date among the unread controls is not lost
         // without a trace.

@@ -38,10 +38,10 @@ struct ListenerState {
             return;
         }
         try {
-            // Title first, then the handle: each asks for the foreground window afresh.
-            const std::string title = win32::_get_foreground_title();
+            // One foreground read: a second could meet another window, whose title would then
+            // be reported with this handle.
             const HWND hwnd = win32::_get_foreground_hwnd();
-            events.pressed(title, win32::from_hwnd(hwnd));
+            events.pressed(win32::_press_title(hwnd), win32::from_hwnd(hwnd));
         } catch (...) {
             // The receiver reports its own failures; the listener goes on.
         }

@@ -11,6 +11,8 @@
 
 #include <uiautomationclient.h>
 
+#include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -64,23 +66,61 @@ void check(HRESULT hr, const char* what) {
     }
 }
 
-void append(std::vector<std::string>& texts, const Bstr& text) {
+using Steady = std::chrono::steady_clock;
+
+// Bounds each call into the other program by the time the walk has left. Windows before 8
+// has no IUIAutomation2: there only the checks between the calls bound the walk.
+class CallBound {
+public:
+    CallBound(IUIAutomation& automation, Steady::time_point deadline) : deadline_(deadline) {
+        automation.QueryInterface(IID_IUIAutomation2, bounded_.put_void());
+    }
+
+    // False when the walk's time is up; otherwise the next call may take what is left.
+    bool next_call() {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Steady::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        if (bounded_) {
+            bounded_->put_ConnectionTimeout(DWORD(left.count()));
+            bounded_->put_TransactionTimeout(DWORD(left.count()));
+        }
+        return true;
+    }
+
+private:
+    Steady::time_point deadline_;
+    Com<IUIAutomation2> bounded_;
+};
+
+void append(AutomationTexts& out, const Bstr& text, const std::optional<WindowRect>& rect) {
     const std::wstring t = text.trimmed();
     if (!t.empty()) {
-        texts.push_back(win32::narrow(t));
+        out.texts.push_back(win32::narrow(t));
+        out.rects.push_back(rect);
     }
 }
 
-// Each element's name, then its Value pattern's value. A failure before the walk is thrown;
-// a failure with one element skips what is left of that element.
+// Each element's name, then its Value pattern's value, with the element's bounding rectangle.
+// A failure before the walk is thrown; a failure with one element skips what is left of that
+// element. Every element is a call into the other program: the walk as a whole is bounded,
+// the window's element and the search for its descendants included.
 void walk(HWND hwnd, std::chrono::milliseconds per_walk, AutomationTexts& out) {
-    // Every element is a call into the other program: the walk as a whole is bounded, and
-    // the search for the elements counts towards it.
-    const auto deadline = std::chrono::steady_clock::now() + per_walk;
+    const auto deadline = Steady::now() + per_walk;
     Com<IUIAutomation> automation;
     check(CoCreateInstance(CLSID_CUIAutomation, nullptr, CLSCTX_INPROC_SERVER, IID_IUIAutomation,
                            automation.put_void()),
           "CoCreateInstance(CUIAutomation)");
+    CallBound bound(*automation.operator->(), deadline);
+    const auto time_is_up = [&](int read) {
+        out.error = win32::walk_time_is_up(per_walk, std::size_t(read), "elements");
+    };
+    if (!bound.next_call()) {
+        time_is_up(0);
+        return;
+    }
     Com<IUIAutomationElement> root;
     check(automation->ElementFromHandle(hwnd, root.put()), "ElementFromHandle");
     if (!root) {
@@ -88,16 +128,25 @@ void walk(HWND hwnd, std::chrono::milliseconds per_walk, AutomationTexts& out) {
     }
     Com<IUIAutomationCondition> every;
     check(automation->CreateTrueCondition(every.put()), "CreateTrueCondition");
+    if (!bound.next_call()) {
+        time_is_up(0);
+        return;
+    }
     Com<IUIAutomationElementArray> found;
-    check(root->FindAll(TreeScope_Descendants, every.operator->(), found.put()), "FindAll");
+    const HRESULT searched = root->FindAll(TreeScope_Descendants, every.operator->(), found.put());
+    if (FAILED(searched) && Steady::now() >= deadline) {
+        time_is_up(0);
+        return;
+    }
+    check(searched, "FindAll");
     if (!found) {
         return;
     }
     int length = 0;
     check(found->get_Length(&length), "IUIAutomationElementArray::get_Length");
     for (int i = 0; i < length; ++i) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            out.error = win32::walk_time_is_up(per_walk, std::size_t(i), "elements");
+        if (!bound.next_call()) {
+            time_is_up(i);
             return;
         }
         Com<IUIAutomationElement> element;
@@ -106,7 +155,15 @@ void walk(HWND hwnd, std::chrono::milliseconds per_walk, AutomationTexts& out) {
             FAILED(element->get_CurrentName(name.put()))) {
             continue;
         }
-        append(out.texts, name);
+        BOOL offscreen = FALSE;
+        if (SUCCEEDED(element->get_CurrentIsOffscreen(&offscreen)) && offscreen) {
+            continue; // not on the screen: no evidence of what the window shows
+        }
+        std::optional<WindowRect> rect;
+        if (RECT r{}; SUCCEEDED(element->get_CurrentBoundingRectangle(&r))) {
+            rect = WindowRect{r.left, r.top, r.right, r.bottom};
+        }
+        append(out, name, rect);
         Com<IUnknown> pattern;
         if (FAILED(element->GetCurrentPattern(UIA_ValuePatternId, pattern.put())) || !pattern) {
             continue;
@@ -118,7 +175,7 @@ void walk(HWND hwnd, std::chrono::milliseconds per_walk, AutomationTexts& out) {
             !value_pattern || FAILED(value_pattern->get_CurrentValue(value.put()))) {
             continue;
         }
-        append(out.texts, value);
+        append(out, value, rect);
     }
 }
 
@@ -138,6 +195,7 @@ AutomationTexts Win32UiAutomation::element_texts(WindowHandle window) {
     } catch (const std::exception& e) {
         out.outcome = AutomationTexts::Outcome::Failed;
         out.texts.clear();
+        out.rects.clear();
         out.error = e.what();
     }
     if (SUCCEEDED(init)) {

@@ -1,12 +1,15 @@
 #include "platform/x11/x11_desktop.h"
 
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -344,11 +347,14 @@ std::optional<std::string> X11DesktopWindows::_raw_title(WindowHandle window) {
 }
 
 std::string X11DesktopWindows::foreground_title() {
-    const WindowHandle w = foreground_window();
-    if (w == 0) {
+    return press_title(foreground_window());
+}
+
+std::string X11DesktopWindows::press_title(WindowHandle window) {
+    if (window == 0) {
         return {};
     }
-    return _raw_title(w).value_or(std::string());
+    return _raw_title(window).value_or(std::string());
 }
 
 std::string X11DesktopWindows::window_title(WindowHandle window) {
@@ -413,6 +419,30 @@ std::uint32_t X11DesktopWindows::process_id(WindowHandle window) {
     const auto pid =
         d_->cardinals(static_cast<xcb_window_t>(window), d_->net_wm_pid, XCB_ATOM_CARDINAL);
     return pid.empty() ? 0 : pid[0];
+}
+
+std::string X11DesktopWindows::process_image_name(WindowHandle window) {
+    const std::uint32_t pid = process_id(window);
+    if (pid == 0) {
+        return {};
+    }
+    const std::string proc = "/proc/" + std::to_string(pid);
+    char target[4096];
+    const ssize_t n = ::readlink((proc + "/exe").c_str(), target, sizeof target - 1);
+    if (n > 0) {
+        std::string path(target, std::size_t(n));
+        // A program replaced on disk while it runs reads "/usr/bin/firefox (deleted)".
+        const std::string deleted = " (deleted)";
+        if (path.size() > deleted.size() && path.ends_with(deleted)) {
+            path.resize(path.size() - deleted.size());
+        }
+        return path.substr(path.find_last_of('/') + 1);
+    }
+    // Another user's process hides its executable but not its name.
+    std::ifstream comm(proc + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
 }
 
 WindowList X11DesktopWindows::top_level_windows() {

@@ -32,6 +32,9 @@ public:
     WindowHandle foreground_window() override;
     // The foreground window's title as the window has it (not trimmed).
     std::string foreground_title() override;
+    // A window's title as the window has it (not trimmed), as a hotkey press reads it; empty
+    // for no window or one that is gone.
+    std::string press_title(WindowHandle window);
     // _NET_WM_NAME (UTF-8), else WM_NAME; trimmed. Throws std::runtime_error for a window
     // that does not exist.
     std::string window_title(WindowHandle window) override;
@@ -39,11 +42,13 @@ public:
     bool is_visible(WindowHandle window) override;
     // _NET_WM_PID; 0 when the client did not set it.
     std::uint32_t process_id(WindowHandle window) override;
+    // The program of the process _NET_WM_PID names: /proc/<pid>/exe, else /proc/<pid>/comm.
+    std::string process_image_name(WindowHandle window) override;
     // The window manager's client list (_NET_CLIENT_LIST); without a window manager, the root
     // window's children from the top of the stack down.
     WindowList top_level_windows() override;
     WindowList descendants(WindowHandle) override { return {}; }
-    TextWalk child_texts(WindowHandle) override { return {}; }
+    TextWalk child_texts(WindowHandle) override { return {{}, {}, {}, false}; }
     // The window's inside in root-window coordinates.
     std::optional<WindowRect> window_rect(WindowHandle window) override;
 

@@ -264,9 +264,9 @@ private:
             return;
         }
         try {
-            const std::string title = desktop.foreground_title();
+            // One foreground read, and the title of that very window.
             const WindowHandle window = desktop.foreground_window();
-            events.pressed(title, window);
+            events.pressed(desktop.press_title(window), window);
         } catch (...) {
             // The receiver reports its own failures; whatever is left must not end the thread.
         }

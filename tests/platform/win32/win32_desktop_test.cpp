@@ -1,4 +1,5 @@
 #include "platform/win32/win32_desktop.h"
+#include "platform/win32/win32_text.h"
 #include "platform/win32/win32_windows.h"
 
 #include "test_windows.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -67,12 +69,39 @@ TEST_F(Win32DesktopTest, DescendantsIncludeChildrenOfChildrenInTheSystemsOrder) 
     EXPECT_TRUE(desktop.descendants(handle(children.back())).windows.empty());
 }
 
-TEST_F(Win32DesktopTest, ChildTextsAreTrimmedInOrderWithBlanksLeftOut) {
+TEST_F(Win32DesktopTest, ChildTextsAreTrimmedInOrderWithBlanksAndHiddenOnesLeftOut) {
     const TextWalk walk = desktop.child_texts(handle(window));
     EXPECT_EQ(walk.error, "");
-    const std::vector<std::string> expected{"D.&O.B.", "12/03/1980", "Hidden note",         "Panel",
-                                            "Inner",   "Deep",       "Zo\xC3\xAB's &Print", "Age"};
+    const std::vector<std::string> expected{"D.&O.B.", "12/03/1980",          "Panel", "Inner",
+                                            "Deep",    "Zo\xC3\xAB's &Print", "Age"};
     EXPECT_EQ(walk.texts, expected);
+}
+
+TEST_F(Win32DesktopTest, EachTextComesWithItsControlsRectangleOnTheScreen) {
+    HWND date = make_child(window, L"EDIT", L"07/08/1961");
+    ASSERT_NE(date, nullptr);
+    MoveWindow(date, 120, 40, 90, 22, FALSE);
+    const TextWalk walk = desktop.child_texts(handle(window));
+    ASSERT_EQ(walk.rects.size(), walk.texts.size());
+    ASSERT_EQ(walk.texts.back(), "07/08/1961");
+    ASSERT_TRUE(walk.rects.back());
+    RECT outer{};
+    ASSERT_TRUE(GetWindowRect(window, &outer));
+    // Screen coordinates: the window's corner plus the control's place in it.
+    EXPECT_EQ(walk.rects.back()->left, outer.left + 120);
+    EXPECT_EQ(walk.rects.back()->top, outer.top + 40);
+    EXPECT_EQ(walk.rects.back()->right, outer.left + 210);
+    EXPECT_EQ(walk.rects.back()->bottom, outer.top + 62);
+}
+
+TEST_F(Win32DesktopTest, AControlClaimingAHugeTextIsReadOnlyTo64KiCharacters) {
+    const std::wstring long_text(70000, L'y');
+    HWND edit = make_child(window, L"EDIT", L"");
+    SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
+    SetWindowTextW(edit, long_text.c_str());
+    const TextWalk walk = desktop.child_texts(handle(window));
+    ASSERT_FALSE(walk.texts.empty());
+    EXPECT_EQ(walk.texts.back(), std::string(64 * 1024, 'y'));
 }
 
 TEST_F(Win32DesktopTest, ALongControlTextIsReadWhole) {
@@ -94,6 +123,18 @@ TEST_F(Win32DesktopTest, AWindowThatIsGoneIsAnErrorNotAHang) {
     EXPECT_FALSE(desktop.window_rect(handle(gone)).has_value());
     EXPECT_FALSE(desktop.is_visible(handle(gone)));
     EXPECT_EQ(desktop.process_id(handle(gone)), 0u);
+}
+
+// This test program owns the window: its own executable's file name comes back.
+TEST_F(Win32DesktopTest, ProcessImageNameIsTheOwningProgramsFileName) {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring own(path);
+    own = own.substr(own.find_last_of(L"\\/") + 1);
+    EXPECT_EQ(desktop.process_image_name(handle(window)), win32::narrow(own));
+    HWND gone = make_top_level(L"Gone");
+    DestroyWindow(gone);
+    EXPECT_EQ(desktop.process_image_name(handle(gone)), "");
 }
 
 TEST_F(Win32DesktopTest, TitlesAreTrimmedAndEmptyWithoutText) {
@@ -186,9 +227,8 @@ TEST_F(Win32DesktopTest, AControlThatDoesNotAnswerIsSkippedWithinItsBound) {
     const TextWalk walk = bounded.child_texts(handle(window));
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(walk.error, "");
-    const std::vector<std::string> expected{"D.&O.B.", "12/03/1980", "Hidden note",         "Panel",
-                                            "Inner",   "Deep",       "Zo\xC3\xAB's &Print", "Age",
-                                            "After"};
+    const std::vector<std::string> expected{"D.&O.B.", "12/03/1980",          "Panel", "Inner",
+                                            "Deep",    "Zo\xC3\xAB's &Print", "Age",   "After"};
     EXPECT_EQ(walk.texts, expected);
     EXPECT_LT(took, 3000ms);
 }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace tw::platform {
@@ -106,6 +107,50 @@ TEST_F(Win32HotkeysTest, APressReportsTheForegroundTitleAndHandleOnTheListenerTh
     EXPECT_EQ(rec.presses[0].window, win32::from_hwnd(window));
     EXPECT_NE(rec.presses[0].thread, GetCurrentThreadId());
     listener->stop();
+}
+
+// The foreground moves between two windows all the while: every press still reports one
+// window with that window's own title, never one's title with the other's handle.
+TEST_F(Win32HotkeysTest, EachPressReportsOneWindowWithItsOwnTitleWhileTheForegroundMoves) {
+    HWND other = make_top_level(L"Genie - TESTER, Noah", 500, 60);
+    ASSERT_NE(other, nullptr);
+    Recorder rec;
+    auto listener = hotkeys.start(CTRL, VK_F12, rec.events());
+    ASSERT_EQ(rec.wait_registered(), true);
+    constexpr size_t PRESSES = 30;
+    std::atomic<bool> pressing{true};
+    std::thread presser([&] {
+        for (size_t i = 0; i < PRESSES; ++i) {
+            press(CTRL, VK_F12);
+            std::this_thread::sleep_for(5ms);
+        }
+        pressing = false;
+    });
+    // The windows belong to this thread: it moves the foreground and answers their messages.
+    for (bool first = true; pressing; first = !first) {
+        SetForegroundWindow(first ? window : other);
+        pump_until([] { return false; }, 1ms);
+    }
+    presser.join();
+    rec.wait_presses(PRESSES);
+    listener->stop();
+    SetForegroundWindow(window);
+    pump_until([] { return GetForegroundWindow() == window; });
+    DestroyWindow(other);
+    ASSERT_EQ(rec.presses.size(), PRESSES);
+    size_t over_first = 0;
+    for (const Recorder::Press& p : rec.presses) {
+        if (p.window == win32::from_hwnd(window)) {
+            ++over_first;
+            EXPECT_EQ(p.title, "EXAMPLE, Ruby - Clinical");
+        } else {
+            EXPECT_EQ(p.window, win32::from_hwnd(other));
+            EXPECT_EQ(p.title, "Genie - TESTER, Noah");
+        }
+    }
+    // The presses met both windows in front, or the test proved nothing.
+    EXPECT_GT(over_first, 0u);
+    EXPECT_LT(over_first, PRESSES);
 }
 
 TEST_F(Win32HotkeysTest, TheKeyWithoutItsModifierIsNoPress) {

@@ -6,6 +6,9 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdint>
 #include <stdexcept>
 
 namespace tw::platform {
@@ -181,6 +184,18 @@ TEST_F(X11DesktopTest, ProcessIdIsTheClientsNetWmPid) {
     x.set_cardinals(with, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, {4242});
     EXPECT_EQ(desktop.process_id(with), 4242u);
     EXPECT_EQ(desktop.process_id(without), 0u);
+}
+
+// This test program itself owns the window: its own executable's name comes back.
+TEST_F(X11DesktopTest, ProcessImageNameIsTheProgramOfTheNetWmPid) {
+    const auto own = x.window("Own");
+    const auto gone = x.window("Gone");
+    const auto without = x.window("Without");
+    x.set_cardinals(own, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, {std::uint32_t(::getpid())});
+    x.set_cardinals(gone, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, {0x7ffffff0u}); // > pid_max
+    EXPECT_EQ(desktop.process_image_name(own), "x11_platform_tests");
+    EXPECT_EQ(desktop.process_image_name(gone), "");
+    EXPECT_EQ(desktop.process_image_name(without), "");
 }
 
 TEST_F(X11DesktopTest, ControlsAreNotReadOnX11) {

@@ -5,11 +5,13 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -106,6 +108,40 @@ TEST_F(X11HotkeysTest, APressReportsTheFocusedWindowsTitleAndHandle) {
     EXPECT_EQ(presses[0].first, "Best Practice - SAMPLE, Olivia Grace  (45 yrs)  DOB: 12/03/1980");
     EXPECT_EQ(presses[0].second, window);
     listener->stop();
+}
+
+// The focus moves between two windows all the while: every press still reports one window
+// with that window's own title, never one window's title with the other's handle.
+TEST_F(X11HotkeysTest, EachPressReportsOneWindowWithItsOwnTitleWhileTheFocusMoves) {
+    const xcb_window_t other = x.window("Genie - TESTER, Noah");
+    Recorder r;
+    auto listener = hotkeys.start(MOD_CONTROL, VK_F12, r.events());
+    ASSERT_EQ(r.registered(), true);
+    std::atomic<bool> flipping{true};
+    std::thread flipper([&, a = window, b = other] {
+        XTestClient mover;
+        for (bool first = true; flipping; first = !first) {
+            mover.focus(first ? a : b);
+            mover.sync();
+        }
+    });
+    constexpr std::size_t PRESSES = 30;
+    for (std::size_t i = 0; i < PRESSES; ++i) {
+        x.chord({XK_Control_L, XK_F12});
+    }
+    const auto presses = r.presses(PRESSES);
+    flipping = false;
+    flipper.join();
+    listener->stop();
+    ASSERT_EQ(presses.size(), PRESSES);
+    for (const auto& [title, handle] : presses) {
+        if (handle == window) {
+            EXPECT_EQ(title, "Best Practice - SAMPLE, Olivia Grace  (45 yrs)  DOB: 12/03/1980");
+        } else {
+            EXPECT_EQ(handle, other);
+            EXPECT_EQ(title, "Genie - TESTER, Noah");
+        }
+    }
 }
 
 TEST_F(X11HotkeysTest, EachCombinationOfTheTableIsGrabbedWithItsModifiers) {
