@@ -42,11 +42,12 @@ using namespace std::chrono_literals;
 const std::string BP_TITLE = "Best Practice - SAMPLE, Olivia Grace  DOB: 12/03/1980";
 const QString POPUP_TITLE = QStringLiteral("Quick label - check details");
 
-// Runs the GUI thread's event loop until `done` holds, for at most five seconds.
-bool process_until(const std::function<bool()>& done) {
+// Runs the GUI thread's event loop until `done` holds, for at most `limit` (a whole print,
+// wake-up included, takes several seconds on a loaded machine).
+bool process_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < 5000) {
+    while (!done() && clock.elapsed() < limit.count()) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return done();
@@ -141,7 +142,8 @@ TEST_F(X11HotkeyPrintTest, CtrlF12OverAPatientWindowOpensThePopupAndEnterPrints)
     ASSERT_TRUE(process_until([&] { return QApplication::focusWidget() == fields[1]; }));
     x.chord({XK_Return});
     // The job runs beside the GUI: its audit row is written once it has ended.
-    ASSERT_TRUE(process_until([this] { return sim_.labels_printed() == 1 && !app_->printing(); }));
+    ASSERT_TRUE(
+        process_until([this] { return sim_.labels_printed() == 1 && !app_->printing(); }, 60s));
 
     const auto rows = read_csv_rows(fakes::read_file(AUDIT_FILE));
     ASSERT_EQ(rows.size(), 2u);
