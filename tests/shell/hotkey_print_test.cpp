@@ -271,8 +271,7 @@ TEST_F(HotkeyPrintTest, SavedRecordHasFiveKeysUntilTheNextPrintRemembersThePort)
     EXPECT_EQ(read_file(SETTINGS_FILE), expected);
 }
 
-const QString BP_TITLE =
-    QStringLiteral("Best Practice - SAMPLE, Olivia Grace  DOB: 12/03/1980");
+const QString BP_TITLE = QStringLiteral("Best Practice - SAMPLE, Olivia Grace  DOB: 12/03/1980");
 const QString POPUP_TITLE = QStringLiteral("Quick label - check details");
 
 // The popups open now, oldest first.
