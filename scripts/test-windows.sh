@@ -119,7 +119,7 @@ timeout 240 xvfb-run -a bash -c '
   cd "$run" && "$wine" tagwright.exe >"$out" 2>&1 &
   program=$!
   "$wine" "$driver" wait "$main" &&
-    "$wine" "$driver" patient "Best Practice - Clinical" "D.O.B.:" "14/07/1962" ctrl+f12 \
+    "$wine" "$driver" patient "Best Practice - SAMPLE, Olivia Grace" "D.O.B.:" "14/07/1962" ctrl+f12 \
         "Quick label - check details" &&
     "$wine" "$driver" keys enter &&
     "$wine" "$driver" gone "Quick label - check details" 120 &&
