@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -41,26 +40,6 @@ public:
 private:
     QString path_;
 };
-
-// Runs the event loop until `done` holds.
-template <typename Done> void run_until(Done done) {
-    while (!done()) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-}
-
-// Clicks Print Label and gives the seconds to the Printed state (or a failure). The job runs
-// beside the GUI; the printer's state after the label is read after Printed, and the next
-// click waits for it as a person typing the next patient would.
-double click_to_printed(tw::App& app) {
-    QElapsedTimer timer;
-    timer.start();
-    app._on_print_clicked();
-    run_until([&] { return !app.status_label->text().startsWith(QStringLiteral("Printing")); });
-    const double wall = double(timer.nsecsElapsed()) / 1e9;
-    run_until([&] { return !app.printing(); });
-    return wall;
-}
 
 } // namespace
 
@@ -88,7 +67,10 @@ int main(int argc, char** argv) {
         app.dob_var->setText(QStringLiteral("01/02/1990"));
         app.notes_var->setText(
             QStringLiteral("fasting bloods, collected 08:30 by the practice nurse"));
-        const double wall = click_to_printed(app);
+        QElapsedTimer timer;
+        timer.start();
+        app._on_print_clicked();
+        const double wall = double(timer.nsecsElapsed()) / 1e9;
         if (app.status_label->text() != QStringLiteral("Printed!")) {
             std::printf("print %d failed: %s\n", i + 1, qPrintable(app.detail_label->text()));
             return 1;
@@ -96,22 +78,23 @@ int main(int argc, char** argv) {
         const auto types = sim.request_types();
         const auto end_prints = std::count(types.begin(), types.end(), std::uint8_t(0xF3));
         const bool woke = std::count(types.begin(), types.end(), std::uint8_t(0x40)) > 0;
-        // The heartbeat after the label is read once Printed is shown: not in the floor.
-        const auto before_printed = types.size() - 1;
         const double floor =
-            double(before_printed) * 0.5 + 0.3 + double(end_prints - 1) * 0.1 + (woke ? 0.3 : 0.0);
+            double(types.size()) * 0.5 + 0.3 + double(end_prints - 1) * 0.1 + (woke ? 0.3 : 0.0);
         const double ratio = wall / floor;
         worst = std::max(worst, ratio);
         std::printf("print %d%s: %.3f s to Printed, %zu answered exchanges, floor %.3f s, "
                     "ratio %.4f\n",
-                    i + 1, woke ? " (wakes the printer)" : "", wall, before_printed, floor, ratio);
+                    i + 1, woke ? " (wakes the printer)" : "", wall, types.size(), floor, ratio);
     }
     // Copies: the best of three tries of each, so that a busy machine does not decide it.
     auto timed_print = [&](int copies) {
         app.copies_var->setValue(copies);
         app.name_var->setText(QStringLiteral("Jane Citizen-Smith"));
         app.dob_var->setText(QStringLiteral("01/02/1990"));
-        return click_to_printed(app);
+        QElapsedTimer timer;
+        timer.start();
+        app._on_print_clicked();
+        return double(timer.nsecsElapsed()) / 1e9;
     };
     double one = 1e9;
     double three = 1e9;
