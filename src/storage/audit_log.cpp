@@ -97,11 +97,8 @@ QString write_error(const QFileDevice& file) {
                : file.errorString();
 }
 
-// Creates the file at `path` with `bytes` in one step: written and flushed beside it, then
-// renamed to its name, so that no reader (nor a kill) ever meets it half written. Refuses when
-// the file exists by then.
-std::optional<WriteFailure> create_whole(const QString& path, const QByteArray& bytes) {
-    const QString temporary = path + QStringLiteral(".new");
+// Writes `bytes` to `temporary` and flushes it to disk; on failure nothing is left there.
+std::optional<WriteFailure> write_beside(const QString& temporary, const QByteArray& bytes) {
     QFile file(temporary);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         file.write(bytes) != bytes.size() || !platform::flush_to_disk(file)) {
@@ -111,6 +108,17 @@ std::optional<WriteFailure> create_whole(const QString& path, const QByteArray& 
         return failure;
     }
     file.close();
+    return std::nullopt;
+}
+
+// Creates the file at `path` with `bytes` in one step: written and flushed beside it, then
+// renamed to its name, so that no reader (nor a kill) ever meets it half written. Refuses when
+// the file exists by then.
+std::optional<WriteFailure> create_whole(const QString& path, const QByteArray& bytes) {
+    const QString temporary = path + QStringLiteral(".new");
+    if (std::optional<WriteFailure> failure = write_beside(temporary, bytes)) {
+        return failure;
+    }
     if (!QFile::rename(temporary, path)) {
         QFile::remove(temporary);
         return WriteFailure{QStringLiteral("%1 could not be created").arg(path), false};
@@ -123,15 +131,9 @@ std::optional<WriteFailure> create_whole(const QString& path, const QByteArray& 
 // renamed over it.
 std::optional<WriteFailure> replace_whole(const QString& path, const QByteArray& bytes) {
     const QString temporary = path + QStringLiteral(".new");
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(bytes) != bytes.size() || !platform::flush_to_disk(file)) {
-        WriteFailure failure{write_error(file), false};
-        file.close();
-        QFile::remove(temporary);
+    if (std::optional<WriteFailure> failure = write_beside(temporary, bytes)) {
         return failure;
     }
-    file.close();
     const QString error = platform::replace_file(temporary, path);
     if (!error.isEmpty()) {
         QFile::remove(temporary);
