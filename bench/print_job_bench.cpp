@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -40,6 +41,26 @@ public:
 private:
     QString path_;
 };
+
+// Runs the event loop until `done` holds.
+template <typename Done> void run_until(Done done) {
+    while (!done()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+// Clicks Print Label and gives the seconds to the Printed state (or a failure). The job runs
+// beside the GUI; the printer's state after the label is read after Printed, and the next
+// click waits for it as a person typing the next patient would.
+double click_to_printed(tw::App& app) {
+    QElapsedTimer timer;
+    timer.start();
+    app._on_print_clicked();
+    run_until([&] { return !app.status_label->text().startsWith(QStringLiteral("Printing")); });
+    const double wall = double(timer.nsecsElapsed()) / 1e9;
+    run_until([&] { return !app.printing(); });
+    return wall;
+}
 
 } // namespace
 
@@ -67,10 +88,7 @@ int main(int argc, char** argv) {
         app.dob_var->setText(QStringLiteral("01/02/1990"));
         app.notes_var->setText(
             QStringLiteral("fasting bloods, collected 08:30 by the practice nurse"));
-        QElapsedTimer timer;
-        timer.start();
-        app._on_print_clicked();
-        const double wall = double(timer.nsecsElapsed()) / 1e9;
+        const double wall = click_to_printed(app);
         if (app.status_label->text() != QStringLiteral("Printed!")) {
             std::printf("print %d failed: %s\n", i + 1, qPrintable(app.detail_label->text()));
             return 1;
@@ -78,23 +96,22 @@ int main(int argc, char** argv) {
         const auto types = sim.request_types();
         const auto end_prints = std::count(types.begin(), types.end(), std::uint8_t(0xF3));
         const bool woke = std::count(types.begin(), types.end(), std::uint8_t(0x40)) > 0;
+        // The heartbeat after the label is read once Printed is shown: not in the floor.
+        const auto before_printed = types.size() - 1;
         const double floor =
-            double(types.size()) * 0.5 + 0.3 + double(end_prints - 1) * 0.1 + (woke ? 0.3 : 0.0);
+            double(before_printed) * 0.5 + 0.3 + double(end_prints - 1) * 0.1 + (woke ? 0.3 : 0.0);
         const double ratio = wall / floor;
         worst = std::max(worst, ratio);
         std::printf("print %d%s: %.3f s to Printed, %zu answered exchanges, floor %.3f s, "
                     "ratio %.4f\n",
-                    i + 1, woke ? " (wakes the printer)" : "", wall, types.size(), floor, ratio);
+                    i + 1, woke ? " (wakes the printer)" : "", wall, before_printed, floor, ratio);
     }
     // Copies: the best of three tries of each, so that a busy machine does not decide it.
     auto timed_print = [&](int copies) {
         app.copies_var->setValue(copies);
         app.name_var->setText(QStringLiteral("Jane Citizen-Smith"));
         app.dob_var->setText(QStringLiteral("01/02/1990"));
-        QElapsedTimer timer;
-        timer.start();
-        app._on_print_clicked();
-        return double(timer.nsecsElapsed()) / 1e9;
+        return click_to_printed(app);
     };
     double one = 1e9;
     double three = 1e9;

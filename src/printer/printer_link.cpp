@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace tw::printer {
 
@@ -109,16 +110,44 @@ QStringList resolve_printer_ports(platform::SerialPorts& ports,
 std::optional<thermlink::HeartbeatRecord> _wake_niimbot(thermlink::PrinterClient& client) {
     try {
         client.get_info(thermlink::InfoEnum::DEVICESERIAL);
+    } catch (const PrintCancelled&) {
+        throw;
     } catch (...) {
     }
     std::optional<thermlink::HeartbeatRecord> beat;
     try {
         beat = client.heartbeat();
+    } catch (const PrintCancelled&) {
+        throw;
     } catch (...) {
+        client.discard_received();
     }
     client.pause(std::chrono::milliseconds(300));
     return beat;
 }
+
+namespace {
+
+void stop_if_cancelled(const LabelProgress& progress) {
+    if (progress.cancelled && progress.cancelled()) {
+        throw PrintCancelled();
+    }
+}
+
+// The state after a label; a reply that was not a frame is dropped with its bytes.
+void read_state(thermlink::PrinterClient& client, const LabelProgress& progress) {
+    std::optional<thermlink::HeartbeatRecord> beat;
+    try {
+        beat = client.heartbeat();
+    } catch (...) {
+        client.discard_received();
+    }
+    if (beat && progress.heartbeat) {
+        progress.heartbeat(*beat);
+    }
+}
+
+} // namespace
 
 void print_to_niimbot(const LabelBitmap& bitmap, const QString& port, bool wake_first, int copies,
                       const LabelProgress& progress) {
@@ -132,16 +161,29 @@ void print_to_niimbot(const LabelBitmap& bitmap, const QString& port, bool wake_
             "The serial-port component (Qt Serial Port) is not installed.\n"
             "Reinstall Tagwright, or on Linux install the package libqt6serialport6."));
     }
+    stop_if_cancelled(progress);
     thermlink::SerialTransport transport(port);
     thermlink::PrinterClient client(transport);
     if (wake_first) {
         diag::line("[Print] First print this session - waking printer first");
+        if (progress.cancelled) {
+            // The wake-up's waits are where a cancel lands before anything prints.
+            client.set_pause_function([&progress](std::chrono::milliseconds ms) {
+                constexpr auto SLICE = std::chrono::milliseconds(20);
+                for (auto left = ms; left.count() > 0; left -= SLICE) {
+                    stop_if_cancelled(progress);
+                    std::this_thread::sleep_for(std::min(left, SLICE));
+                }
+            });
+        }
         const auto beat = _wake_niimbot(client);
+        client.set_pause_function({});
         if (beat && progress.heartbeat) {
             progress.heartbeat(*beat);
         }
     }
     for (int copy = 1; copy <= copies; ++copy) {
+        stop_if_cancelled(progress);
         if (progress.starting) {
             progress.starting(copy);
         }
@@ -149,15 +191,11 @@ void print_to_niimbot(const LabelBitmap& bitmap, const QString& port, bool wake_
         if (progress.printed) {
             progress.printed(copy);
         }
-        // The state after the label: the paper may have run out with it.
-        std::optional<thermlink::HeartbeatRecord> beat;
-        try {
-            beat = client.heartbeat();
-        } catch (...) {
+        if (copy == copies && progress.all_printed) {
+            progress.all_printed();
         }
-        if (beat && progress.heartbeat) {
-            progress.heartbeat(*beat);
-        }
+        // The paper may have run out with this label.
+        read_state(client, progress);
     }
 }
 

@@ -3,6 +3,7 @@
 // The application side of the printer link: which serial ports to try, the wake-up probes,
 // and the call that prints one label on one port.
 
+#include "common/errors.h"
 #include "common/label_bitmap.h"
 #include "platform/platform.h"
 
@@ -55,21 +56,37 @@ QStringList resolve_printer_ports(platform::SerialPorts& ports,
                                   const std::optional<QString>& last_good = std::nullopt);
 
 // Harmless status requests that wake an idle printer, then 0.3 s through the client's pause.
-// Never fails; gives the heartbeat the printer answered, if it did.
+// Fails only with PrintCancelled, when the client's pause throws it; gives the heartbeat the
+// printer answered, if it did.
 std::optional<thermlink::HeartbeatRecord> _wake_niimbot(thermlink::PrinterClient& client);
 
-// What print_to_niimbot tells its caller while it works. Every member may be empty.
+// A print stopped at the user's request: before a copy began or while the printer was
+// being woken, never part-way through a label.
+class PrintCancelled : public Error {
+public:
+    PrintCancelled() : Error("PrintCancelled", QStringLiteral("Cancelled by user")) {}
+};
+
+// What print_to_niimbot tells its caller while it works, and asks it. Every member may be
+// empty.
 struct LabelProgress {
     std::function<void(int copy)> starting; // copy 1, 2, ... is about to be sent
     std::function<void(int copy)> printed;  // the printer has finished copy 1, 2, ...
+    // Every copy has printed; called before the last heartbeat is read, so that the success
+    // can be shown without waiting for it.
+    std::function<void()> all_printed;
     std::function<void(const thermlink::HeartbeatRecord&)> heartbeat; // an answered heartbeat
+    // Polled before each copy and during the wake-up: true stops the print there.
+    std::function<bool()> cancelled;
 };
 
 // Prints `copies` labels of the bitmap on the named port (COM3, ttyUSB0, or a device path
 // such as /dev/pts/3), at density 3: the whole print sequence once per copy, one after the
 // other on the one open port, the wake-up probes (when asked) only before the first. After
-// each label a heartbeat reads the printer's state; its failure is ignored. The port is open
-// only during the call. Throws when a label was not printed, after the ones that were:
+// each label a heartbeat reads the printer's state: between copies, and after the last once
+// all_printed has been told; its failure is ignored (a garbled reply is dropped, so the next
+// copy starts clean). The port is open only during the call. Throws when a label was not
+// printed, after the ones that were: PrintCancelled when `cancelled` said so,
 // ComponentMissingError when the printer package or the serial-port component is missing,
 // OSError when the port cannot be opened, or the protocol's failure.
 void print_to_niimbot(const LabelBitmap& bitmap, const QString& port, bool wake_first = false,

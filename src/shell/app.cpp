@@ -30,6 +30,9 @@ namespace {
 // that held the log locked lets it go.
 constexpr int AUDIT_RETRY_MS = 2000;
 
+// How often the printer-state line is redrawn (its date appears from midnight on).
+constexpr int PRINTER_STATE_REDRAW_MS = 60 * 1000;
+
 const QString START_DETAIL =
     QStringLiteral("Press Ctrl+F12 in your clinical software, or fill in the form below.");
 
@@ -41,6 +44,60 @@ App::App(QWidget* root_window, platform::Platform platform)
     LoadedSettings loaded = load_settings(platform_.clock->local_now());
     settings = std::move(loaded.record);
     settings_notice_ = loaded.notice;
+    print_ = new PrintController(settings, platform_, root);
+    QObject::connect(print_, &PrintController::copy_starting, root, [this](int copy, int copies) {
+        if (copies > 1) {
+            _set_status(QStringLiteral("Printing %1 of %2...").arg(copy).arg(copies),
+                        detail_label->text(), style::PRINTING_FG, style::PRINTING_BG);
+        }
+    });
+    // Each label is its own audit row and count, written as soon as it has printed.
+    QObject::connect(print_, &PrintController::label_printed, root,
+                     [this](const PrintRequest& r, int) {
+                         _audit(r.name, r.dob, r.source, true);
+                         ++print_count;
+                         count_label->setText(QStringLiteral("Today: %1").arg(print_count));
+                     });
+    QObject::connect(print_, &PrintController::heartbeat_read, root,
+                     [this](const thermlink::HeartbeatRecord& beat) {
+                         printer_state_from_job_ = true;
+                         _show_printer_state(beat);
+                     });
+    QObject::connect(
+        print_, &PrintController::finished, root,
+        [this](const PrintRequest& r, const PrintOutcome& o) { _print_finished(r, o); });
+    QObject::connect(print_, &PrintController::idle, root, [this] { _print_idle(); });
+    capture_ = new CaptureController(platform_, root);
+    QObject::connect(capture_, &CaptureController::slow, root, [this] {
+        const Banner before = banner_;
+        const int ready_left = ready_timer_->isActive() ? ready_timer_->remainingTime() : -1;
+        _set_status(QStringLiteral("Reading the window..."), QString(), style::READY_FG,
+                    style::READY_BG);
+        // Kept after the banner changed: any later state drops it.
+        before_reading_ = before;
+        ready_left_ms_ = ready_left;
+    });
+    QObject::connect(capture_, &CaptureController::captured, root,
+                     [this](const capture::CaptureResult& found) {
+                         _capture_ended();
+                         _show_capture(found);
+                         _start_next_capture();
+                     });
+    QObject::connect(capture_, &CaptureController::failed, root, [this](const QString& error) {
+        _capture_ended();
+        diag::line(QStringLiteral("[F12] capture failed: ") + error);
+        _start_next_capture();
+    });
+    ready_timer_ = new QTimer(root);
+    ready_timer_->setSingleShot(true);
+    ready_timer_->setInterval(READY_AFTER_MS);
+    QObject::connect(ready_timer_, &QTimer::timeout, root, [this] {
+        _set_status(QStringLiteral("Ready"), _ready_detail(), style::READY_FG, style::READY_BG);
+    });
+    printer_state_timer_ = new QTimer(root);
+    printer_state_timer_->setInterval(PRINTER_STATE_REDRAW_MS);
+    QObject::connect(printer_state_timer_, &QTimer::timeout, root,
+                     [this] { _refresh_printer_state(); });
     _build_ui();
     audit_retry_timer_ = new QTimer(root);
     audit_retry_timer_->setInterval(AUDIT_RETRY_MS);
@@ -56,6 +113,10 @@ App::~App() {
     if (f12) {
         f12->stop();
     }
+    capture_->abandon();
+    // The labels of a job still running are recorded before the rows are kept.
+    print_->cancel();
+    print_->wait();
     audit.retry();
     audit.keep_waiting_rows();
 }
@@ -69,6 +130,7 @@ void App::_build_ui() {
                                                             [this] { _open_settings(); },
                                                             [this] { _open_audit(); },
                                                             [this] { _show_help(); },
+                                                            [this] { cancel_print(); },
                                                         });
     count_label = w.count_label;
     status_frame = w.status_frame;
@@ -78,6 +140,9 @@ void App::_build_ui() {
     dob_var = w.dob_var;
     notes_var = w.notes_var;
     copies_var = w.copies_var;
+    cancel_button = w.cancel_button;
+    print_button_ = w.print_button;
+    test_print_button_ = w.test_print_button;
     capability_label = w.capability_label;
     printer_label = w.printer_label;
     label_preview = new LabelPreview(_preview_renderer(), w.preview_area);
@@ -162,6 +227,12 @@ void App::_show_capabilities() {
 
 void App::_set_status(const QString& text, const QString& detail, const QString& color,
                       const QString& bg) {
+    // The banner has one owner: a Ready still to come from an earlier success never covers
+    // what is shown now.
+    ready_timer_->stop();
+    banner_ = {text, detail, color, bg};
+    before_reading_.reset();
+    _refresh_printer_state();
     status_label->setText(text);
     status_label->setStyleSheet(QStringLiteral("color: %1; background: %2;").arg(color, bg));
     status_frame->setStyleSheet(QStringLiteral("QFrame { background: %1; }").arg(bg));
@@ -209,8 +280,11 @@ QuickDOBPopup App::_open_quick_popup(const QString& name, const QString& title) 
         },
         platform_.dialogs);
     popup.set_print_checks({
-        [this] { return _printing; },
+        [this] { return printing(); },
         [this, win = popup.win](const QString& dob) { return _confirm_dob(win, dob); },
+        [this](std::function<bool()> print_when_free) {
+            waiting_prints_.push_back(std::move(print_when_free));
+        },
     });
     popup.show_preview(_preview_renderer());
     return popup;
@@ -303,22 +377,48 @@ void App::_on_f12(const QString& title, platform::WindowHandle hwnd) {
 
 void App::_handle_f12_title(const QString& title, platform::WindowHandle hwnd,
                             const std::optional<capture::BpCurrentPatient>& registry_at_press) {
-    struct PressDone {
-        App& app;
-        ~PressDone() { app._press_done(); }
-    } done{*this};
-    std::erase_if(popups_, [](const QuickDOBPopup& p) { return !p.is_open(); });
-    try {
-        if (_is_own_window(hwnd)) {
-            diag::line("[F12] A Tagwright window is in front: nothing captured");
-            _bring_forward();
-            return;
+    captures_waiting_.push_back({title, hwnd, registry_at_press});
+    _start_next_capture();
+}
+
+void App::_start_next_capture() {
+    while (!capture_->busy() && !captures_waiting_.empty()) {
+        const WaitingCapture press = captures_waiting_.front();
+        captures_waiting_.erase(captures_waiting_.begin());
+        std::erase_if(popups_, [](const QuickDOBPopup& p) { return !p.is_open(); });
+        try {
+            if (_is_own_window(press.hwnd)) {
+                diag::line("[F12] A Tagwright window is in front: nothing captured");
+                _bring_forward();
+                _press_done();
+                continue;
+            }
+            const platform::LocalTime now = platform_.clock->local_now();
+            captured_at_ =
+                QTime(now.hour, now.minute, now.second).toString(QStringLiteral("HH:mm:ss"));
+            capture_->start(press.title, press.hwnd, press.registry_at_press);
+        } catch (...) {
+            // This capture ends here; the program and the listener go on.
+            diag::line(QStringLiteral("[F12] capture failed: ") + current_error_text());
+            _press_done();
         }
-        const platform::LocalTime now = platform_.clock->local_now();
-        const QString at =
-            QTime(now.hour, now.minute, now.second).toString(QStringLiteral("HH:mm:ss"));
-        const capture::CaptureResult found =
-            capture::run_capture_chain(platform_, title, hwnd, registry_at_press);
+    }
+}
+
+void App::_capture_ended() {
+    _press_done();
+    // "Reading the window..." gives way to what it stood in for, unless the banner moved on.
+    if (before_reading_) {
+        const Banner before = *before_reading_;
+        _set_status(before.text, before.detail, before.color, before.bg);
+        if (ready_left_ms_ >= 0) {
+            ready_timer_->start(ready_left_ms_);
+        }
+    }
+}
+
+void App::_show_capture(const capture::CaptureResult& found) {
+    try {
         QuickDOBPopup popup = _open_quick_popup(found.name.value_or(QString()), found.title);
         if (found.dob) {
             try {
@@ -327,13 +427,15 @@ void App::_handle_f12_title(const QString& title, platform::WindowHandle hwnd,
                 // The date field stays empty; the user types the date.
             }
         }
-        popup.show_capture(found, at);
+        popup.show_capture(found, captured_at_);
         for (QuickDOBPopup& older : popups_) {
-            older.mark_older();
+            if (older.is_open()) {
+                older.mark_older();
+            }
         }
+        std::erase_if(popups_, [](const QuickDOBPopup& p) { return !p.is_open(); });
         popups_.push_back(popup);
     } catch (...) {
-        // This capture ends here; the program and the listener go on.
         diag::line(QStringLiteral("[F12] capture failed: ") + current_error_text());
     }
 }
@@ -375,12 +477,25 @@ void App::_bring_forward() {
     name_var->setFocus();
 }
 
-void App::_on_close() {
+bool App::_on_close() {
+    if (print_->busy()) {
+        if (!platform_.dialogs->question(
+                root, QStringLiteral("Quit Tagwright"),
+                QStringLiteral("A label is printing. Stop after this label and quit?"))) {
+            return false;
+        }
+        print_->cancel();
+        // Its labels and the cancel are recorded before the rows are kept.
+        print_->wait();
+    }
+    waiting_prints_.clear();
     if (f12) {
         f12->stop();
     }
     // Presses queued before the stop open nothing once the program is closing.
     QCoreApplication::removePostedEvents(f12_receiver_.get());
+    capture_->abandon();
+    captures_waiting_.clear();
     {
         std::lock_guard lock(f12_pending_mutex_);
         f12_pending_.clear();
@@ -392,6 +507,7 @@ void App::_on_close() {
             child->close();
         }
     }
+    return true;
 }
 
 void App::_audit(const QString& name, const QString& dob, const QString& source, bool success,

@@ -2,7 +2,9 @@
 
 #include "capture/bp_registry.h"
 #include "platform/platform.h"
+#include "shell/capture_controller.h"
 #include "shell/label_preview.h"
+#include "shell/print_controller.h"
 #include "shell/print_job.h"
 #include "shell/quick_dob_popup.h"
 #include "shell/style.h"
@@ -34,9 +36,9 @@ class F12Hotkey;
 
 namespace tw {
 
-// The application controller: owns the settings, the print counter, the print job's state
-// and the hotkey listener, and builds the main window on `root`. The work happens in units
-// without widgets (run_print_job); App hands them the request and shows the outcome.
+// The application controller: owns the settings, the print counter, the print controller
+// and the hotkey listener, and builds the main window on `root`. The print job runs beside
+// the GUI in PrintController; App hands it the request and shows its progress and outcome.
 class App {
 public:
     App(QWidget* root, platform::Platform platform);
@@ -48,10 +50,7 @@ public:
     QWidget* root;
     Settings settings;
     int print_count = 0;
-    double _last_print_ts = 0.0;
-    const int WAKE_AFTER_IDLE_S = 1800;
     std::unique_ptr<capture::F12Hotkey> f12;
-    bool _printing = false;
     // The audit writer: rows the log refuses wait in its side file and are retried until they
     // are in the log.
     AuditLog audit;
@@ -65,13 +64,19 @@ public:
     QLineEdit* dob_var = nullptr;
     QLineEdit* notes_var = nullptr;
     QSpinBox* copies_var = nullptr;
+    QPushButton* cancel_button = nullptr; // shown while a job runs
     QLabel* capability_label = nullptr;
     QLabel* printer_label = nullptr;
     LabelPreview* label_preview = nullptr; // the form's label as it will print
     QLabel* audit_warning_label = nullptr;
 
-    // The printer's state from the last heartbeat it answered; none before the first.
-    std::optional<thermlink::HeartbeatRecord> printer_state;
+    // A print job runs (or its failure is being reported); requests meanwhile are refused,
+    // a popup's waits.
+    bool printing() const { return print_->busy(); }
+    // Wall-clock seconds of the last successful print; 0 before the first.
+    double last_print_ts() const { return print_->last_print_ts(); }
+    // Stops the running job after its current label.
+    void cancel_print() { print_->cancel(); }
 
     // The capability strip: imaging, serial, printer protocol, the configured hotkey, Best
     // Practice's registry value, each with [OK], [-] or [X].
@@ -120,14 +125,16 @@ public:
     // held key) is merged into it; a press over another window is captured after it. Touches
     // no widget and nothing App changes but the pending presses, under their lock.
     void _on_f12(const QString& title, platform::WindowHandle hwnd = 0);
-    // One capture, on the GUI thread: the capture chain, then the popup with what it found;
-    // popups of earlier captures still open are marked older. A press over one of Tagwright's
-    // own windows captures nothing and brings the newest popup (or the main form) forward.
+    // One capture: the capture chain beside the GUI, then the popup with what it found
+    // (_show_capture); popups of earlier captures still open are marked older. A press over
+    // one of Tagwright's own windows captures nothing and brings the newest popup (or the main
+    // form) forward.
     void _handle_f12_title(const QString& title, platform::WindowHandle hwnd = 0,
                            const std::optional<capture::BpCurrentPatient>& registry_at_press = {});
-    // The main window's close request: stops the listener, keeps the audit rows still
-    // waiting, then closes every window.
-    void _on_close();
+    // The main window's close request: while a label prints, asks whether to stop after it
+    // and quit (false: the window stays); then stops the listener, keeps the audit rows still
+    // waiting and closes every window.
+    bool _on_close();
 
     // Appends an audit row and shows in the banner whether rows are waiting.
     void _audit(const QString& name, const QString& dob, const QString& source, bool success,
@@ -143,6 +150,9 @@ public:
     PreviewRenderer _preview_renderer();
 
 private:
+    // How long Printed stays before Ready.
+    static constexpr int READY_AFTER_MS = 3000;
+
     void _build_ui();
     // Whether the window is one of Tagwright's own: the main window or one opened over it.
     bool _is_own_window(platform::WindowHandle hwnd) const;
@@ -151,8 +161,20 @@ private:
     QString _ready_detail() const;
     void _report_failure(const QString& name, const QString& dob, const QString& source,
                          const PrintOutcome& outcome, int copies);
+    // The banner's answer to a job's end: Printed, cancelled or failed.
+    void _print_finished(const PrintRequest& request, const PrintOutcome& outcome);
+    // The job has ended: the print buttons come back and the first popup waiting prints.
+    void _print_idle();
+    // The popup of a capture that ended, and the banner as it was before "Reading the
+    // window...".
+    void _show_capture(const capture::CaptureResult& found);
+    void _capture_ended();
+    // Starts the capture of the first press waiting, unless one runs.
+    void _start_next_capture();
     // Keeps the heartbeat as the printer's state and shows it with the time it was read.
     void _show_printer_state(const thermlink::HeartbeatRecord& beat);
+    // The printer-state line again: its date appears once it is not from today.
+    void _refresh_printer_state();
 
     platform::Platform platform_;
     // Receives the presses queued by _on_f12; set before the first listener starts and never
@@ -173,6 +195,41 @@ private:
     std::vector<QuickDOBPopup> popups_;
     // Retries the waiting audit rows while there are any.
     QTimer* audit_retry_timer_ = nullptr;
+    // The one print job at a time; owned by root's object tree.
+    PrintController* print_ = nullptr;
+    // Puts up Ready 3 s after a success; any later state of the banner stops it.
+    QTimer* ready_timer_ = nullptr;
+    // Redraws the printer-state line now and then, so that its date shows from midnight on.
+    QTimer* printer_state_timer_ = nullptr;
+    // The printer's state from the last heartbeat it answered and when it was read; none
+    // before the first.
+    std::optional<thermlink::HeartbeatRecord> printer_state_;
+    platform::LocalTime printer_state_at_;
+    // The state was read during the job now running or last ended.
+    bool printer_state_from_job_ = false;
+    // Popups whose Print waits for the running job, oldest first: each prints its request
+    // and gives true, or gives false when its popup has closed meanwhile.
+    std::vector<std::function<bool()>> waiting_prints_;
+    // The capture running beside the GUI; owned by root's object tree.
+    CaptureController* capture_ = nullptr;
+    QString captured_at_; // hh:mm:ss of the press being captured
+    // What the banner showed; kept while "Reading the window..." stands in for it.
+    struct Banner {
+        QString text, detail, color, bg;
+    };
+    Banner banner_;
+    std::optional<Banner> before_reading_;
+    int ready_left_ms_ = -1; // of a Ready timer stopped by "Reading the window..."
+    QPushButton* print_button_ = nullptr;
+    QPushButton* test_print_button_ = nullptr;
+    // Presses handed to the GUI thread and not yet captured, in order: one capture runs at a
+    // time.
+    struct WaitingCapture {
+        QString title;
+        platform::WindowHandle hwnd = 0;
+        std::optional<capture::BpCurrentPatient> registry_at_press;
+    };
+    std::vector<WaitingCapture> captures_waiting_;
     // Why settings.json was not used at start; shown with the audit warnings until Settings
     // are saved.
     QString settings_notice_;

@@ -12,8 +12,10 @@
 #include "printer/printer_state.h"
 #include "storage/audit_log.h"
 
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTime>
 #include <QTimer>
@@ -67,43 +69,34 @@ QString App::_ready_detail() const {
 
 void App::_print(const QString& name, const QString& dob, const QString& source,
                  const QString& notes, int copies) {
-    if (_printing) {
+    if (print_->busy()) {
         diag::line("[App] Print already in progress, ignoring extra request");
         return;
     }
-    _printing = true;
     copies = std::clamp(copies, 1, MAX_COPIES);
-    const QString who = name + QStringLiteral("  -  ") + dob;
-    _set_status(QStringLiteral("Printing..."), who, style::PRINTING_FG, style::PRINTING_BG);
-    // The job blocks the GUI thread: draw the state now, without taking user input.
-    root->repaint();
+    printer_state_from_job_ = false;
+    _set_status(QStringLiteral("Printing..."), name + QStringLiteral("  -  ") + dob,
+                style::PRINTING_FG, style::PRINTING_BG);
+    print_button_->setEnabled(false);
+    test_print_button_->setEnabled(false);
+    cancel_button->setEnabled(true);
+    cancel_button->show();
+    print_->start({name, dob, source, notes, copies});
+}
 
-    PrintProgress progress;
-    if (copies > 1) {
-        progress.starting = [&](int copy) {
-            _set_status(QStringLiteral("Printing %1 of %2...").arg(copy).arg(copies), who,
-                        style::PRINTING_FG, style::PRINTING_BG);
-            root->repaint();
-        };
-    }
-    // Each label is its own audit row and count, written as soon as it has printed.
-    progress.printed = [&](int) {
-        _audit(name, dob, source, true);
-        ++print_count;
-        count_label->setText(QStringLiteral("Today: %1").arg(print_count));
-    };
-    progress.heartbeat = [this](const thermlink::HeartbeatRecord& beat) {
-        _show_printer_state(beat);
-    };
-
-    const PrintOutcome outcome =
-        run_print_job({name, dob, source, notes, copies}, settings, platform_, _last_print_ts,
-                      WAKE_AFTER_IDLE_S, progress);
+void App::_print_finished(const PrintRequest& request, const PrintOutcome& outcome) {
+    cancel_button->hide();
+    const QString who = request.name + QStringLiteral("  -  ") + request.dob;
     if (outcome.printed()) {
-        _set_status(copies == 1 ? QStringLiteral("Printed!")
-                                : QStringLiteral("Printed %1 labels!").arg(copies),
+        _set_status(request.copies == 1 ? QStringLiteral("Printed!")
+                                        : QStringLiteral("Printed %1 labels!").arg(request.copies),
                     who, style::PRINTED_FG, style::PRINTED_BG);
-        if (source == QStringLiteral("manual")) {
+        // The form is emptied for the next patient only when it still holds this one: what was
+        // typed while the label printed stays.
+        if (request.source == QStringLiteral("manual") &&
+            name_var->text().trimmed() == request.name &&
+            dob_var->text().trimmed() == request.dob &&
+            notes_var->text().trimmed() == request.notes) {
             name_var->clear();
             dob_var->clear();
             notes_var->clear();
@@ -111,24 +104,57 @@ void App::_print(const QString& name, const QString& dob, const QString& source,
             // The next patient's name goes where the next label starts.
             name_var->setFocus();
         }
-        QTimer::singleShot(3000, root, [this] {
-            _set_status(QStringLiteral("Ready"), _ready_detail(), style::READY_FG, style::READY_BG);
-        });
+        ready_timer_->start(READY_AFTER_MS);
+    } else if (outcome.cancelled) {
+        // One row for the labels that were not printed; those printed have theirs.
+        _audit(request.name, request.dob, request.source, false, CANCELLED_TEXT);
+        _set_status(
+            QStringLiteral("Print cancelled"),
+            QStringLiteral("Printed %1 of %2: ").arg(outcome.labels_printed).arg(request.copies) +
+                who,
+            style::FAILED_FG, style::FAILED_BG);
     } else {
-        _report_failure(name, dob, source, outcome, copies);
+        _report_failure(request.name, request.dob, request.source, outcome, request.copies);
     }
-    _printing = false;
+}
+
+void App::_print_idle() {
+    print_button_->setEnabled(true);
+    test_print_button_->setEnabled(true);
+    cancel_button->hide();
+    // The first popup still open whose Print waited goes now.
+    while (!waiting_prints_.empty()) {
+        const std::function<bool()> next = waiting_prints_.front();
+        waiting_prints_.erase(waiting_prints_.begin());
+        if (next()) {
+            return;
+        }
+    }
 }
 
 void App::_show_printer_state(const thermlink::HeartbeatRecord& beat) {
-    printer_state = beat;
-    const platform::LocalTime t = platform_.clock->local_now();
+    printer_state_ = beat;
+    printer_state_at_ = platform_.clock->local_now();
+    _refresh_printer_state();
+    printer_state_timer_->start();
+}
+
+void App::_refresh_printer_state() {
+    if (!printer_state_) {
+        return;
+    }
+    const platform::LocalTime t = printer_state_at_;
+    const platform::LocalTime today = platform_.clock->local_now();
+    const bool same_day = t.year == today.year && t.month == today.month && t.day == today.day;
+    const QDateTime at(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute));
     printer_label->setText(printer::describe_printer_state(
-        beat, QTime(t.hour, t.minute).toString(QStringLiteral("HH:mm"))));
-    printer_label->setStyleSheet(
-        QStringLiteral("color: %1; background: %2;")
-            .arg(printer::needs_attention(beat) ? style::PRINTER_WARNING_FG : style::PRINTER_FG,
-                 style::PRIMARY));
+        *printer_state_,
+        at.toString(same_day ? QStringLiteral("HH:mm") : QStringLiteral("dd/MM/yyyy HH:mm"))));
+    printer_label->setStyleSheet(QStringLiteral("color: %1; background: %2;")
+                                     .arg(printer::needs_attention(*printer_state_)
+                                              ? style::PRINTER_WARNING_FG
+                                              : style::PRINTER_FG,
+                                          style::PRIMARY));
 }
 
 void App::_report_failure(const QString& name, const QString& dob, const QString& source,
@@ -142,8 +168,10 @@ void App::_report_failure(const QString& name, const QString& dob, const QString
         outcome.labels_printed > 0
             ? QStringLiteral("Printed %1 of %2, then: ").arg(outcome.labels_printed).arg(copies)
             : QString();
-    const QStringList warnings =
-        printer_state ? printer::printer_state_warnings(*printer_state) : QStringList();
+    // The lid or paper leads only when this print read it: an older state may be stale.
+    const QStringList warnings = printer_state_ && printer_state_from_job_
+                                     ? printer::printer_state_warnings(*printer_state_)
+                                     : QStringList();
     const QString sentence = plain_words(outcome.cause, outcome.refusal);
     _set_status(QStringLiteral("Print failed"),
                 so_far + (warnings.isEmpty() ? sentence : warnings.first()), style::FAILED_FG,

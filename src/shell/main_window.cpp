@@ -47,8 +47,9 @@ QPushButton* make_bar_button(const QString& text, QWidget* parent) {
 MainWindow::MainWindow() = default;
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (close_handler_) {
-        close_handler_();
+    if (close_handler_ && !close_handler_()) {
+        event->ignore();
+        return;
     }
     event->accept();
 }
@@ -107,9 +108,14 @@ MainWindowWidgets build_main_window(QWidget* root, MainWindowActions actions) {
     banner->setContentsMargins(0, 12, 0, 0);
     banner->setSpacing(2);
     w.status_label = new QLabel(w.status_frame);
+    w.status_label->setObjectName(QStringLiteral("status_text"));
+    w.status_label->setTextFormat(Qt::PlainText);
     w.status_label->setFont(ui_font(18, true));
     w.status_label->setAlignment(Qt::AlignHCenter);
     w.detail_label = new QLabel(w.status_frame);
+    w.detail_label->setObjectName(QStringLiteral("status_detail"));
+    // It shows patients' names: never read as markup.
+    w.detail_label->setTextFormat(Qt::PlainText);
     w.detail_label->setFont(ui_font(10));
     w.detail_label->setAlignment(Qt::AlignHCenter);
     // A failure part-way ("Printed 2 of 10, then: ...") may take a second line.
@@ -144,6 +150,8 @@ MainWindowWidgets build_main_window(QWidget* root, MainWindowActions actions) {
     w.dob_var = make_field(14, 20, 6, form);
     w.notes_var = make_field(13, 40, 5, form);
     auto* print_button = new QPushButton(QStringLiteral("Print Label"), form);
+    print_button->setObjectName(QStringLiteral("print_button"));
+    w.print_button = print_button;
     print_button->setFont(ui_font(14, true));
     print_button->setCursor(Qt::PointingHandCursor);
     print_button->setStyleSheet(
@@ -172,6 +180,13 @@ MainWindowWidgets build_main_window(QWidget* root, MainWindowActions actions) {
     print_row->addSpacing(6);
     w.copies_var = style::make_copies_box(13, actions.print, form);
     print_row->addWidget(w.copies_var, 0, Qt::AlignVCenter);
+    print_row->addSpacing(16);
+    // Stops a running job after the label being printed.
+    w.cancel_button = make_bar_button(QStringLiteral("Cancel"), form);
+    w.cancel_button->setObjectName(QStringLiteral("cancel_print"));
+    w.cancel_button->hide();
+    QObject::connect(w.cancel_button, &QPushButton::clicked, w.cancel_button, actions.cancel_print);
+    print_row->addWidget(w.cancel_button, 0, Qt::AlignVCenter);
     print_row->addStretch(1);
     grid->addLayout(print_row, 9, 0, 1, 2);
     grid->addItem(new QSpacerItem(0, 10), 10, 0);
@@ -222,6 +237,10 @@ MainWindowWidgets build_main_window(QWidget* root, MainWindowActions actions) {
     };
     for (const BarButton& b : buttons) {
         auto* button = make_bar_button(b.text, bar);
+        if (b.text == QLatin1String("Test Print")) {
+            button->setObjectName(QStringLiteral("test_print_button"));
+            w.test_print_button = button;
+        }
         QObject::connect(button, &QPushButton::clicked, button, b.action);
         bar_row->addSpacing(8);
         bar_row->addWidget(button);

@@ -7,6 +7,7 @@
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
 
 namespace tw {
@@ -15,17 +16,18 @@ namespace tw {
 // also finds the running program's window.
 QString main_window_title();
 
-// The root window. Its close request runs the handler main() installs.
+// The root window. Its close request runs the handler main() installs; the window closes
+// only when the handler agrees.
 class MainWindow : public QWidget {
 public:
     MainWindow();
-    void set_close_handler(std::function<void()> handler) { close_handler_ = std::move(handler); }
+    void set_close_handler(std::function<bool()> handler) { close_handler_ = std::move(handler); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    std::function<void()> close_handler_;
+    std::function<bool()> close_handler_;
 };
 
 // What the main window's buttons and the Enter key in the notes field do.
@@ -35,6 +37,7 @@ struct MainWindowActions {
     std::function<void()> open_settings;
     std::function<void()> open_audit;
     std::function<void()> show_help;
+    std::function<void()> cancel_print;
 };
 
 // The widgets of the main window that the program reaches after building it.
@@ -47,6 +50,9 @@ struct MainWindowWidgets {
     QLineEdit* dob_var = nullptr;
     QLineEdit* notes_var = nullptr;
     QSpinBox* copies_var = nullptr;
+    QPushButton* print_button = nullptr;
+    QPushButton* test_print_button = nullptr;
+    QPushButton* cancel_button = nullptr;  // beside Print Label, hidden until a job runs
     QLabel* capability_label = nullptr;    // its text is set by the caller
     QLabel* printer_label = nullptr;       // the printer's last known state, in the header
     QWidget* preview_area = nullptr;       // beside the form, empty: the caller puts the preview in

@@ -5,7 +5,6 @@
 #include "common/errors.h"
 #include "label/label_layout.h"
 #include "printer/printer_link.h"
-#include "thermlink/errors.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -57,82 +56,6 @@ int tape_setting(const Settings& settings, const char* key, int fallback) {
                          .arg(QString::fromLatin1(key), QString::fromStdString(value.dump())));
 }
 
-FailureCause failure_cause(const std::exception& e) {
-    using namespace thermlink;
-    if (dynamic_cast<const label::LabelError*>(&e)) {
-        return FailureCause::LabelRefused;
-    }
-    if (const auto* open = dynamic_cast<const PortOpenError*>(&e)) {
-        switch (open->reason()) {
-        case PortOpenError::Reason::NotFound:
-            return FailureCause::NoPortFound;
-        case PortOpenError::Reason::InUse:
-            return FailureCause::PortInUse;
-        case PortOpenError::Reason::Other:
-            return FailureCause::Other;
-        }
-    }
-    if (dynamic_cast<const ComponentMissingError*>(&e)) {
-        return FailureCause::ComponentMissing;
-    }
-    if (dynamic_cast<const UnansweredRequestError*>(&e)) {
-        return FailureCause::NoAnswer;
-    }
-    if (dynamic_cast<const OSError*>(&e)) {
-        return FailureCause::ConnectionLost;
-    }
-    if (dynamic_cast<const PrinterError*>(&e)) {
-        return FailureCause::PrinterRefused;
-    }
-    if (dynamic_cast<const NotSupportedError*>(&e)) {
-        return FailureCause::NotUnderstood;
-    }
-    if (dynamic_cast<const MalformedFrameError*>(&e)) {
-        return FailureCause::Garbled;
-    }
-    if (dynamic_cast<const PrintNotFinishedError*>(&e)) {
-        return FailureCause::NotFinished;
-    }
-    return FailureCause::Other;
-}
-
-QString plain_words(FailureCause cause, const QString& refusal) {
-    switch (cause) {
-    case FailureCause::LabelRefused:
-        return refusal;
-    case FailureCause::LabelNotMade:
-        return QStringLiteral("The label could not be made: check the tape size in Settings.");
-    case FailureCause::ComponentMissing:
-        return QStringLiteral("Part of Tagwright is missing from this computer: reinstall "
-                              "Tagwright.");
-    case FailureCause::NoPortFound:
-        return QStringLiteral("No printer port found: plug the printer in and try again.");
-    case FailureCause::PortInUse:
-        return QStringLiteral("The printer's port is in use by another program: close that "
-                              "program and try again.");
-    case FailureCause::NoAnswer:
-        return QStringLiteral(
-            "The printer did not answer. Is it switched on, and is the USB cable in?");
-    case FailureCause::ConnectionLost:
-        return QStringLiteral("The connection to the printer broke off. Check the USB cable, "
-                              "then try again.");
-    case FailureCause::PrinterRefused:
-        return QStringLiteral("The printer refused the label. Check that the lid is closed and "
-                              "labels are loaded.");
-    case FailureCause::NotUnderstood:
-        return QStringLiteral("The printer did not understand the request. Is it a NIIMBOT B1?");
-    case FailureCause::Garbled:
-        return QStringLiteral("The printer's answer was garbled. Switch the printer off and on, "
-                              "then try again.");
-    case FailureCause::NotFinished:
-        return QStringLiteral("The printer did not finish the label. Check the labels, then try "
-                              "again.");
-    case FailureCause::Other:
-        break;
-    }
-    return QStringLiteral("The label could not be printed.");
-}
-
 namespace {
 
 // How far an attempt on a port got: the cause of the attempt that got furthest says most.
@@ -173,89 +96,113 @@ RequestLabel render_request_label(const PrintRequest& request, const Settings& s
     return rendered;
 }
 
-PrintOutcome run_print_job(const PrintRequest& request, Settings& settings,
-                           platform::Platform& platform, double& last_print_ts,
-                           int wake_after_idle_s, const PrintProgress& progress) {
-    PrintOutcome outcome;
+std::optional<PreparedJob> prepare_print_job(const PrintRequest& request, const Settings& settings,
+                                             platform::Platform& platform, double last_print_ts,
+                                             int wake_after_idle_s, PrintOutcome& failure) {
     bool rendered = false;
     try {
-        const RequestLabel made = render_request_label(request, settings, *platform.clock, true);
-        const LabelBitmap& bitmap = made.bitmap;
+        RequestLabel made = render_request_label(request, settings, *platform.clock, true);
         rendered = true;
         // A label that would print without its patient whole never reaches a port.
-        label::check_label_holds_patient(made.layout, bitmap.height, made.tape_width,
+        label::check_label_holds_patient(made.layout, made.bitmap.height, made.tape_width,
                                          made.tape_height);
-        const QStringList ports = printer::resolve_printer_ports(
-            *platform.serial_ports, port_setting(settings, "com_port"),
-            port_setting(settings, "last_good_port"));
-        const bool wake = platform.clock->now_seconds() - last_print_ts > wake_after_idle_s;
-
-        QString printed_on;
-        std::exception_ptr last_failure;
-        bool stopped_part_way = false;
-        for (const QString& port : ports) {
-            int printed_here = 0;
-            printer::LabelProgress on_port = progress;
-            on_port.printed = [&](int copy) {
-                printed_here = copy;
-                if (progress.printed) {
-                    progress.printed(copy);
-                }
-            };
-            try {
-                printer::print_to_niimbot(bitmap, port, wake, request.copies, on_port);
-                printed_on = port;
-                outcome.labels_printed = printed_here;
-                break;
-            } catch (const std::exception& e) {
-                last_failure = std::current_exception();
-                diag::line(QStringLiteral("[Print] ") + port + QStringLiteral(" failed: ") +
-                           error_text(e));
-                outcome.port_trace.append(QStringLiteral("  on port ") + port +
-                                          QStringLiteral(": ") + error_text(e));
-                const FailureCause cause = failure_cause(e);
-                if (outcome.port_trace.size() == 1 || reach(cause) >= reach(outcome.cause)) {
-                    outcome.cause = cause;
-                }
-                if (printed_here > 0) {
-                    // Labels came out here: another port would print them again.
-                    printed_on = port;
-                    outcome.labels_printed = printed_here;
-                    outcome.cause = cause;
-                    stopped_part_way = true;
-                    break;
-                }
-            }
-        }
-        if (printed_on.isNull()) {
-            std::rethrow_exception(last_failure);
-        }
-
-        if (port_setting(settings, "last_good_port") != printed_on) {
-            settings["last_good_port"] = printed_on.toStdString();
-            save_settings(settings);
-        }
-        last_print_ts = platform.clock->now_seconds();
-        outcome.port = printed_on;
-        if (stopped_part_way) {
-            std::rethrow_exception(last_failure);
-        }
-        diag::line(QStringLiteral("[Print] OK on ") + printed_on);
+        PreparedJob job;
+        job.bitmap = std::move(made.bitmap);
+        job.ports = printer::resolve_printer_ports(*platform.serial_ports,
+                                                   port_setting(settings, "com_port"),
+                                                   port_setting(settings, "last_good_port"));
+        job.wake = platform.clock->now_seconds() - last_print_ts > wake_after_idle_s;
+        job.copies = request.copies;
+        return job;
     } catch (const label::LabelError& e) {
-        outcome.short_error = error_text(e);
-        outcome.cause = FailureCause::LabelRefused;
-        outcome.refusal = QString::fromUtf8(e.what());
+        failure.short_error = error_text(e);
+        failure.cause = FailureCause::LabelRefused;
+        failure.refusal = QString::fromUtf8(e.what());
     } catch (const std::exception& e) {
-        outcome.short_error = error_text(e);
+        failure.short_error = error_text(e);
         if (!rendered) {
-            outcome.cause = failure_cause(e) == FailureCause::ComponentMissing
+            failure.cause = failure_cause(e) == FailureCause::ComponentMissing
                                 ? FailureCause::ComponentMissing
                                 : FailureCause::LabelNotMade;
+        } else {
+            failure.cause = failure_cause(e);
         }
     } catch (...) {
-        outcome.short_error = current_error_text();
+        failure.short_error = current_error_text();
+    }
+    return std::nullopt;
+}
+
+PrintOutcome send_print_job(const PreparedJob& job, const PrintProgress& progress) {
+    PrintOutcome outcome;
+    std::exception_ptr last_failure;
+    for (const QString& port : job.ports) {
+        int printed_here = 0;
+        printer::LabelProgress on_port = progress;
+        on_port.printed = [&](int copy) {
+            printed_here = copy;
+            if (progress.printed) {
+                progress.printed(copy);
+            }
+        };
+        try {
+            printer::print_to_niimbot(job.bitmap, port, job.wake, job.copies, on_port);
+            outcome.short_error = QString(); // an earlier port's failure is behind us
+            outcome.cause = FailureCause::Other;
+            outcome.port = port;
+            outcome.labels_printed = printed_here;
+            diag::line(QStringLiteral("[Print] OK on ") + port);
+            return outcome;
+        } catch (const printer::PrintCancelled&) {
+            outcome.cancelled = true;
+            outcome.short_error = CANCELLED_TEXT;
+            if (printed_here > 0) {
+                outcome.port = port;
+                outcome.labels_printed = printed_here;
+            }
+            diag::line(QStringLiteral("[Print] Cancelled by user after %1 of %2")
+                           .arg(printed_here)
+                           .arg(job.copies));
+            return outcome;
+        } catch (const std::exception& e) {
+            last_failure = std::current_exception();
+            diag::line(QStringLiteral("[Print] ") + port + QStringLiteral(" failed: ") +
+                       error_text(e));
+            outcome.port_trace.append(QStringLiteral("  on port ") + port + QStringLiteral(": ") +
+                                      error_text(e));
+            const FailureCause cause = failure_cause(e);
+            if (outcome.port_trace.size() == 1 || reach(cause) >= reach(outcome.cause)) {
+                outcome.cause = cause;
+            }
+            outcome.short_error = error_text(e);
+            if (printed_here > 0) {
+                // Labels came out here: another port would print them again.
+                outcome.port = port;
+                outcome.labels_printed = printed_here;
+                outcome.cause = cause;
+                return outcome;
+            }
+        } catch (...) {
+            outcome.short_error = current_error_text();
+            return outcome;
+        }
+    }
+    if (outcome.short_error.isNull()) {
+        outcome.short_error = QStringLiteral("Error: no port to try");
     }
     return outcome;
+}
+
+void settle_print_job(const PrintOutcome& outcome, Settings& settings, platform::Clock& clock,
+                      double& last_print_ts) {
+    if (outcome.port.isNull()) {
+        return;
+    }
+    if (port_setting(settings, "last_good_port") != outcome.port) {
+        settings["last_good_port"] = outcome.port.toStdString();
+        save_settings(settings);
+    }
+    last_print_ts = clock.now_seconds();
 }
 
 } // namespace tw

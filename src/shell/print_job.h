@@ -6,6 +6,7 @@
 #include "common/label_bitmap.h"
 #include "label/label_layout.h"
 #include "platform/platform.h"
+#include "printer/print_failure.h"
 #include "printer/printer_link.h"
 #include "storage/settings.h"
 
@@ -13,6 +14,7 @@
 #include <QStringList>
 
 #include <exception>
+#include <optional>
 
 namespace tw {
 
@@ -26,27 +28,10 @@ struct PrintRequest {
     int copies = 1; // 1 to MAX_COPIES
 };
 
-// Why a print failed, as far as the person at the printer can do something about it.
-enum class FailureCause {
-    Other,
-    LabelNotMade,     // rendering failed: the tape size, the imaging component
-    LabelRefused,     // the label cannot show the patient whole: its own message says why
-    ComponentMissing, // the printer package or the serial-port component
-    NoPortFound,      // no port of that name
-    PortInUse,        // the port is there but another program has it
-    NoAnswer,         // the port opened, the printer said nothing
-    ConnectionLost,   // reading or writing the open port failed
-    PrinterRefused,   // an error frame
-    NotUnderstood,    // a not-supported frame
-    Garbled,          // a reply that was not a frame
-    NotFinished,      // the printer never said the label was done
-};
-
-// The cause of one failure, from its kind.
-FailureCause failure_cause(const std::exception& e);
-
-// The sentence a nurse can act on. A refused label's sentence is its refusal, `refusal`.
-QString plain_words(FailureCause cause, const QString& refusal = QString());
+// Why a print failed, and the sentence for it, come from the printer's side.
+using printer::failure_cause;
+using printer::FailureCause;
+using printer::plain_words;
 
 struct PrintOutcome {
     QString port;           // the port the labels were printed on; null when none printed
@@ -55,13 +40,17 @@ struct PrintOutcome {
     FailureCause cause = FailureCause::Other; // of the failure; with several ports, the one
                                               // that got furthest
     QStringList port_trace;                   // one line per port that failed, in the order tried
-    QString refusal; // why the label was refused before any port opened (LabelRefused)
+    QString refusal;        // why the label was refused before any port opened (LabelRefused)
+    bool cancelled = false; // the user stopped the job; short_error is CANCELLED_TEXT
 
     bool printed() const { return short_error.isNull(); }
 };
 
-// What run_print_job tells its caller while it works: the copy about to go out, each label
-// finished, and every heartbeat the printer answered.
+// What the audit row of labels a cancel left unprinted says.
+inline const QString CANCELLED_TEXT = QStringLiteral("Cancelled by user");
+
+// What the job tells its caller while it works (the copy about to go out, each label
+// finished, every heartbeat the printer answered) and asks it (whether to stop).
 using PrintProgress = printer::LabelProgress;
 
 // The label of a request as the print job renders it.
@@ -78,15 +67,32 @@ struct RequestLabel {
 RequestLabel render_request_label(const PrintRequest& request, const Settings& settings,
                                   platform::Clock& clock, bool keep_picture);
 
-// Renders the label, tries the ports in turn (waking the printer first when the last
-// success is more than `wake_after_idle_s` seconds before the platform clock's now) until
-// one takes the first copy, prints every copy there and remembers the port in the settings
-// file and sets `last_print_ts` once a label has printed. A failure after a label printed
-// stops the job on that port: no other port is tried, so no copy is printed twice. Never
-// throws: every failure ends in the outcome.
-PrintOutcome run_print_job(const PrintRequest& request, Settings& settings,
-                           platform::Platform& platform, double& last_print_ts,
-                           int wake_after_idle_s, const PrintProgress& progress = {});
+// A job ready for the printer: made on the GUI thread, sent from any thread, since it holds
+// only values.
+struct PreparedJob {
+    LabelBitmap bitmap;
+    QStringList ports; // in the order to try
+    bool wake = false; // wake the printer before the first copy
+    int copies = 1;
+};
+
+// Renders the label (replacing last_label.png), checks it shows the patient whole, lists the
+// ports and decides the wake-up: the last success more than `wake_after_idle_s` seconds
+// before the clock's now. A failure fills `failure` and gives nothing; never throws.
+std::optional<PreparedJob> prepare_print_job(const PrintRequest& request, const Settings& settings,
+                                             platform::Platform& platform, double last_print_ts,
+                                             int wake_after_idle_s, PrintOutcome& failure);
+
+// Tries the ports in turn until one takes the first copy and prints every copy there. A
+// failure after a label printed stops the job on that port: no other port is tried, so no
+// copy is printed twice. A cancel (progress.cancelled) stops before the next copy or port.
+// Touches nothing but its arguments; never throws.
+PrintOutcome send_print_job(const PreparedJob& job, const PrintProgress& progress = {});
+
+// After labels printed on outcome.port: remembers the port in the settings file when it
+// changed and sets `last_print_ts` to the clock's now. Nothing when none printed.
+void settle_print_job(const PrintOutcome& outcome, Settings& settings, platform::Clock& clock,
+                      double& last_print_ts);
 
 // A port setting as text: a missing or null value is empty (automatic choice); a value of
 // another kind, possible only by editing the file by hand, is taken as its JSON text.

@@ -121,7 +121,7 @@ QLabel* make_year_warning(QWidget* parent) {
 } // namespace
 
 const QString QuickDOBPopup::BUSY_TEXT =
-    QStringLiteral("A label is still printing: try again in a moment.");
+    QStringLiteral("A label is still printing: this one prints when it is done.");
 
 QString QuickDOBPopup::shown_title(const QString& title) {
     if (title.isEmpty()) {
@@ -264,6 +264,8 @@ QuickDOBPopup::QuickDOBPopup(QWidget* parent, const QString& name, const QString
             }
         },
         buttons);
+    print->setObjectName(QStringLiteral("quick_print"));
+    cancel->setObjectName(QStringLiteral("quick_cancel"));
     style::add_right_aligned(button_row, {copies_label, copies_var, cancel, print});
     column->addWidget(buttons);
     busy_line = make_label(QString(), ui_font(9, true),
@@ -497,13 +499,6 @@ void QuickDOBPopup::_do_print() {
                           QStringLiteral("Please enter the date of birth."));
         return;
     }
-    // The print job takes one label at a time: this one waits, visibly, for the user to
-    // try again.
-    if (checks_->printer_busy && checks_->printer_busy()) {
-        busy_line->setText(BUSY_TEXT);
-        busy_line->show();
-        return;
-    }
     busy_line->hide();
     // The window, and the copy of this handle it keeps, may go while a question is open or
     // the print runs: only these copies are used from here on.
@@ -516,10 +511,32 @@ void QuickDOBPopup::_do_print() {
     if (!window) {
         return; // closed while the question was open
     }
-    window->close();
-    if (action) {
-        action(name, dob, notes, copies);
+    auto print_now = [window, action, name, dob, notes, copies] {
+        if (!window || !window->isVisible()) {
+            return false; // closed while it waited: the user withdrew it
+        }
+        window->close();
+        if (action) {
+            action(name, dob, notes, copies);
+        }
+        return true;
+    };
+    // The print job takes one label at a time: this one waits, visibly, with what it will
+    // print frozen, until the running job ends; Cancel still withdraws it.
+    if (checks->printer_busy && checks->printer_busy() && checks->wait_for_printer) {
+        busy_line->setText(BUSY_TEXT);
+        busy_line->show();
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 name_var, dob_var, notes_var, copies_var,
+                 window->findChild<QWidget*>(QStringLiteral("quick_print"))}) {
+            if (w) {
+                w->setEnabled(false);
+            }
+        }
+        checks->wait_for_printer(print_now);
+        return;
     }
+    print_now();
 }
 
 } // namespace tw

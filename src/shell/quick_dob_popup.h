@@ -39,10 +39,13 @@ public:
     // What a Print must pass before the popup closes to print, shared by every handle on
     // this popup. Either may be empty.
     struct PrintChecks {
-        // True while another print runs: the popup stays open and says so.
+        // True while another print runs: the popup stays open, says so and waits.
         std::function<bool()> printer_busy;
         // Asked with the date of birth; false when the user chose not to print it.
         std::function<bool(const QString& dob)> confirm_dob;
+        // Given, while the printer is busy, what prints this popup's request once it is free:
+        // it closes the popup and prints, or gives false when the popup closed meanwhile.
+        std::function<void(std::function<bool()> print_when_free)> wait_for_printer;
     };
     void set_print_checks(PrintChecks checks);
 

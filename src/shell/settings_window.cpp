@@ -62,9 +62,11 @@ QComboBox* make_combo(const QFont& font, int chars, QWidget* parent) {
     return combo;
 }
 
-// A tape size as typed: a whole decimal number with an optional sign and blanks around it.
-// Numbers beyond what the program can hold count as not whole numbers.
-// A tape size as typed: a whole number, or why it is none.
+// The largest tape size, in millimetres, the settings window takes for either side.
+constexpr int MAX_TAPE_MM = 200;
+
+// A tape size as typed: a whole decimal number with an optional sign and blanks around it,
+// at most MAX_TAPE_MM; or why it is none.
 struct TapeNumber {
     std::optional<int> value;
     QString problem; // the message when there is no value
@@ -85,6 +87,12 @@ TapeNumber whole_number(const QString& text) {
                                                    "smaller than -2147483648.")
                                   : QStringLiteral("Tape width and height must be numbers no "
                                                    "larger than 2147483647.")};
+    }
+    if (n > MAX_TAPE_MM) {
+        // No label tape is that large; a slip of the keyboard would make a huge picture.
+        return {
+            std::nullopt,
+            QStringLiteral("Tape width and height must be no larger than %1 mm.").arg(MAX_TAPE_MM)};
     }
     return {n, QString()};
 }

@@ -185,6 +185,9 @@ public:
 
     // Bytes received and not yet parsed into frames.
     const QByteArray& packetbuf() const { return _packetbuf; }
+    // Forgets the bytes received and not yet parsed: a frame that failed to parse stays at
+    // the front of the buffer, and the next exchange would stumble over it again.
+    void discard_received() { _packetbuf.clear(); }
 
 private:
     NiimbotPacket exchange(RequestCodeEnum code, const QByteArray& data);

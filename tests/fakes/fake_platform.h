@@ -8,11 +8,13 @@
 
 #include <functional>
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -148,12 +150,16 @@ class FakeAutomation : public platform::UiAutomation {
 public:
     platform::AutomationTexts element_texts(platform::WindowHandle window) override {
         asked.push_back(window);
+        if (delay_ms > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+        }
         const auto it = answers.find(window);
         return it == answers.end() ? platform::AutomationTexts{} : it->second;
     }
 
     std::map<platform::WindowHandle, platform::AutomationTexts> answers;
     std::vector<platform::WindowHandle> asked;
+    int delay_ms = 0; // each walk takes this long, as a slow window's does
 };
 
 // Hotkeys with a test-driven key: press() reports a press from a thread of its own, as the

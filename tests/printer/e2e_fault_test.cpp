@@ -117,6 +117,40 @@ TEST_F(FaultOnSimulator, PaperRunningOutStopsTheCopiesAfterTheLabelsThatPrinted)
     EXPECT_EQ(fds_open_on(sim->port_path()), 0);
 }
 
+// A heartbeat reply that is not a frame is dropped: the next copy starts clean and prints.
+TEST_F(FaultOnSimulator, GarbledHeartbeatBetweenCopiesDoesNotStopTheNext) {
+    printersim::Behaviour b;
+    b.garble_heartbeat = true;
+    start(b);
+    int beats = 0;
+    LabelProgress progress;
+    progress.heartbeat = [&](const thermlink::HeartbeatRecord&) {
+        ++beats;
+    };
+    print_to_niimbot(sample_label(384, 40), sim->port_path(), true, 3, progress);
+    EXPECT_EQ(sim->labels_printed(), 3);
+    EXPECT_EQ(beats, 0) << "no garbled state is reported";
+    EXPECT_EQ(fds_open_on(sim->port_path()), 0);
+}
+
+// Cancel is looked at before each copy, never part-way through a label.
+TEST_F(FaultOnSimulator, CancelStopsBeforeTheNextCopy) {
+    start();
+    bool cancel = false;
+    LabelProgress progress;
+    progress.printed = [&](int copy) {
+        cancel = copy == 2;
+    };
+    progress.cancelled = [&] {
+        return cancel;
+    };
+    EXPECT_THROW(print_to_niimbot(sample_label(384, 40), sim->port_path(), true, 4, progress),
+                 PrintCancelled);
+    EXPECT_EQ(sim->labels_printed(), 2);
+    EXPECT_EQ(sim->last_label_missing_rows(), 0) << "the label under way was finished";
+    EXPECT_EQ(fds_open_on(sim->port_path()), 0);
+}
+
 TEST_F(FaultOnSimulator, PortThatDoesNotExistFailsBeforeAnythingIsSent) {
     start();
     try {

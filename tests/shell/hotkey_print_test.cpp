@@ -30,19 +30,30 @@
 
 #include <gtest/gtest.h>
 
+#include "print_wait.h"
+
 #include <optional>
 
 namespace tw {
 namespace {
 
+using testing_support::finish_print;
+
 using fakes::read_file;
 using fakes::write_file;
 
-void press_enter(QWidget* w) {
+// Enter, without waiting for a print it starts.
+void send_enter(QWidget* w) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(w, &press);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(w, &release);
+}
+
+void press_enter(QWidget* w) {
+    send_enter(w);
+    // A print it starts runs beside the GUI: let it end, as a user would wait.
+    testing_support::finish_prints();
 }
 
 class HotkeyPrintTest : public ::testing::Test {
@@ -63,7 +74,7 @@ protected:
             write_file(SETTINGS_FILE, settings_json);
         }
         app = std::make_unique<App>(&root, fake.platform());
-        root.set_close_handler([a = app.get()] { a->_on_close(); });
+        root.set_close_handler([a = app.get()] { return a->_on_close(); });
         root.show();
     }
 
@@ -97,15 +108,54 @@ TEST_F(HotkeyPrintTest, EnterInThePopupPrintsWithSourceHotkey) {
     EXPECT_EQ(app->detail_label->text(), "Olivia Grace Sample  -  12/03/1980");
     EXPECT_EQ(app->print_count, 1);
     EXPECT_EQ(app->name_var->text(), "Typed By Hand") << "a hotkey print leaves the form alone";
-    ASSERT_TRUE(popup.win);
-    EXPECT_FALSE(popup.win->isVisible());
+    EXPECT_FALSE(popup.win && popup.win->isVisible());
     EXPECT_TRUE(fake.dialogs->shown.empty());
 }
 
-// While a failed print's box is open its event loop runs, so a capture can open a popup whose
-// Print reaches a job that has not ended: the popup stays, says why, and prints when asked
-// again after the job has ended.
-TEST_F(HotkeyPrintTest, PrintWhileAnotherPrintRunsKeepsThePopupOpenAndSaysSo) {
+// A popup's Print while a label prints waits, visibly and with its fields frozen, and prints
+// once the running job has ended; a popup closed while it waits prints nothing.
+TEST_F(HotkeyPrintTest, PopupPrintWhileAnotherPrintRunsWaitsForItThenPrints) {
+    start();
+    app->_print(QStringLiteral("Jane Citizen"), QStringLiteral("01/02/1990"));
+    ASSERT_TRUE(app->printing());
+    QuickDOBPopup waits =
+        app->_open_quick_popup(QStringLiteral("Olivia Grace Sample"),
+                               QStringLiteral("Best Practice - SAMPLE, Olivia Grace"));
+    waits.set_dob(QStringLiteral("12/03/1980"));
+    send_enter(waits.dob_var);
+    ASSERT_TRUE(waits.win);
+    EXPECT_TRUE(waits.win->isVisible());
+    EXPECT_TRUE(waits.busy_line->isVisible());
+    EXPECT_EQ(waits.busy_line->text(),
+              "A label is still printing: this one prints when it is done.");
+    EXPECT_FALSE(waits.dob_var->isEnabled()) << "what will print cannot change while it waits";
+    auto* popup_print = waits.win->findChild<QPushButton*>(QStringLiteral("quick_print"));
+    ASSERT_TRUE(popup_print);
+    EXPECT_FALSE(popup_print->isEnabled());
+
+    QuickDOBPopup withdrawn = app->_open_quick_popup(QStringLiteral("Noah Tester"),
+                                                     QStringLiteral("Genie - Noah Tester"));
+    withdrawn.set_dob(QStringLiteral("05/06/1971"));
+    send_enter(withdrawn.dob_var);
+    EXPECT_TRUE(withdrawn.busy_line->isVisible());
+    withdrawn.close();
+
+    // The first job ends; the waiting popup's print starts by itself and ends in turn.
+    testing_support::run_events_until([&] { return audit_rows().size() == 3; });
+    finish_print(*app);
+    EXPECT_FALSE(waits.win && waits.win->isVisible());
+    EXPECT_EQ(sim.labels_printed(), 2);
+    const auto rows = audit_rows();
+    ASSERT_EQ(rows.size(), 3u) << "the withdrawn popup printed nothing";
+    EXPECT_EQ(rows[1].mid(1, 4), (QStringList{"Jane Citizen", "01/02/1990", "manual", "yes"}));
+    EXPECT_EQ(rows[2].mid(1, 4),
+              (QStringList{"Olivia Grace Sample", "12/03/1980", "hotkey", "yes"}));
+    EXPECT_EQ(app->detail_label->text(), "Olivia Grace Sample  -  12/03/1980");
+}
+
+// While a failed print's box is open its event loop runs: a popup's Print then waits for the
+// box to close, and prints after it.
+TEST_F(HotkeyPrintTest, PopupPrintWhileAFailureBoxIsOpenPrintsAfterIt) {
     start(R"({"com_port": "/dev/tagwright-test-no-such-port"})");
     std::optional<QuickDOBPopup> popup;
     fake.dialogs->while_open = [&](const fakes::ShownDialog& box) {
@@ -115,24 +165,21 @@ TEST_F(HotkeyPrintTest, PrintWhileAnotherPrintRunsKeepsThePopupOpenAndSaysSo) {
         popup = app->_open_quick_popup(QStringLiteral("Olivia Grace Sample"),
                                        QStringLiteral("Best Practice - SAMPLE, Olivia Grace"));
         popup->set_dob(QStringLiteral("12/03/1980"));
-        press_enter(popup->dob_var);
+        send_enter(popup->dob_var);
         ASSERT_TRUE(popup->win);
         EXPECT_TRUE(popup->win->isVisible());
         EXPECT_TRUE(popup->busy_line->isVisible());
-        EXPECT_EQ(popup->busy_line->text(), "A label is still printing: try again in a moment.");
+        EXPECT_EQ(audit_rows().size(), 2u) << "only the failed test print so far";
     };
     app->_on_test_print();
+    testing_support::run_events_until([&] { return audit_rows().size() == 3; });
     fake.dialogs->while_open = nullptr;
-    ASSERT_TRUE(popup && popup->win);
-    EXPECT_TRUE(popup->win->isVisible()) << "the popup outlives the failed job";
-    EXPECT_EQ(audit_rows().size(), 2u) << "only the failed test print was recorded";
-
-    // Pressed again once the job has ended, the popup hands its patient to the print job (which
-    // fails again here, quickly, on the missing port).
-    press_enter(popup->dob_var);
+    finish_print(*app);
+    ASSERT_TRUE(popup);
+    EXPECT_FALSE(popup->win && popup->win->isVisible());
+    // It fails again here, on the missing port: the row shows the popup's patient.
     const QStringList row = audit_rows().back();
     EXPECT_EQ(row.mid(1, 3), (QStringList{"Olivia Grace Sample", "12/03/1980", "hotkey"}));
-    EXPECT_FALSE(popup->win && popup->win->isVisible());
 }
 
 TEST_F(HotkeyPrintTest, PopupQuestionsADateThatCannotBeRightAndStaysOpenOnNo) {
@@ -215,6 +262,8 @@ TEST_F(HotkeyPrintTest, SavedRecordHasFiveKeysUntilTheNextPrintRemembersThePort)
     EXPECT_FALSE(app->settings.contains("last_good_port"));
 
     app->_on_test_print();
+
+    finish_print(*app);
     ASSERT_EQ(sim.labels_printed(), 1);
     QByteArray expected = five;
     expected.chop(2);
@@ -237,10 +286,9 @@ QList<QWidget*> open_popups(QWidget& root) {
 }
 
 // Runs the GUI thread's event loop until `count` popups are open, for at most five seconds.
+// The capture runs beside the GUI: its popup opens when it ends.
 QList<QWidget*> wait_for_popups(QWidget& root, int count) {
-    for (int i = 0; i < 500 && open_popups(root).size() < count; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    testing_support::run_events_until([&] { return open_popups(root).size() >= count; }, 5000);
     return open_popups(root);
 }
 
@@ -281,6 +329,40 @@ TEST_F(HotkeyCaptureTest, PressOverBestPracticeOpensThePopupAndEnterPrints) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1], (QStringList{"2025-03-04T09:15:02", "Olivia Grace Sample", "12/03/1980",
                                     "hotkey", "yes", ""}));
+}
+
+// A press while a label prints is captured at once: its popup opens before the job ends.
+TEST_F(HotkeyCaptureTest, PressDuringAPrintOpensItsPopupAtOnce) {
+    start();
+    app->_print(QStringLiteral("Jane Citizen"), QStringLiteral("01/02/1990"), "manual", "", 2);
+    ASSERT_TRUE(fake.hotkeys->press(BP_TITLE.toStdString(), front));
+    const QList<QWidget*> popups = wait_for_popups(root, 1);
+    ASSERT_EQ(popups.size(), 1);
+    EXPECT_TRUE(app->printing()) << "the popup did not wait for the job";
+    EXPECT_EQ(fakes::popup_fields(popups[0]).value(0)->text(), "Olivia Grace Sample");
+    finish_print(*app);
+    EXPECT_EQ(sim.labels_printed(), 2);
+}
+
+// The window's fields are read beside the GUI: a capture that takes a while says so in the
+// banner, and the popup opens when it ends, the banner back as it was.
+TEST_F(HotkeyCaptureTest, ASlowCaptureSaysItIsReadingTheWindowThenOpensThePopup) {
+    start();
+    const auto genie =
+        fake.desktop->add(fakes::FakeWindow{"Genie - CITIZEN, Joanne", true, 7, 0, {}, false});
+    fake.automation->delay_ms = 800;
+    ASSERT_TRUE(fake.hotkeys->press("Genie - CITIZEN, Joanne", genie));
+    testing_support::run_events_until(
+        [&] { return app->status_label->text() == "Reading the window..."; }, 5000);
+    EXPECT_EQ(app->status_label->text(), "Reading the window...");
+    EXPECT_TRUE(open_popups(root).isEmpty());
+    const QList<QWidget*> popups = wait_for_popups(root, 1);
+    ASSERT_EQ(popups.size(), 1);
+    EXPECT_EQ(fakes::popup_fields(popups[0]).value(0)->text(), "Joanne Citizen");
+    EXPECT_EQ(fake.automation->asked, std::vector<platform::WindowHandle>{genie});
+    EXPECT_EQ(app->status_label->text(), "Ready");
+    EXPECT_EQ(app->detail_label->text(),
+              "Press Ctrl+F12 in your clinical software, or fill in the form below.");
 }
 
 // The texts of the popup's labels, by object name.
@@ -340,6 +422,7 @@ TEST_F(HotkeyCaptureTest, EachCaptureOpensAPopupAndOlderOnesNoLongerPrintByEnter
             b->click();
         }
     }
+    testing_support::finish_prints();
     EXPECT_EQ(sim.labels_printed(), 1);
     const auto rows = audit_rows();
     ASSERT_EQ(rows.size(), 2u);

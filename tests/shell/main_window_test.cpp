@@ -29,8 +29,12 @@
 
 #include <gtest/gtest.h>
 
+#include "print_wait.h"
+
 namespace tw {
 namespace {
+
+using testing_support::finish_print;
 
 struct Flags {
     bool imaging, serial, thermlink, f12;
@@ -48,6 +52,8 @@ void press_enter(QWidget* w) {
     QApplication::sendEvent(w, &press);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(w, &release);
+    // A print it starts runs beside the GUI: let it end, as a user would wait.
+    testing_support::finish_prints();
 }
 
 class MainWindowTest : public ::testing::Test {
@@ -57,7 +63,7 @@ protected:
 
     std::unique_ptr<App> make_app() {
         auto app = std::make_unique<App>(&root, fake.platform());
-        root.set_close_handler([a = app.get()] { a->_on_close(); });
+        root.set_close_handler([a = app.get()] { return a->_on_close(); });
         root.show();
         QApplication::setActiveWindow(&root);
         return app;
@@ -78,8 +84,8 @@ TEST_F(MainWindowTest, TitleStartLineAndStartState) {
     EXPECT_EQ(app->detail_label->text().toStdString(),
               "Press Ctrl+F12 in your clinical software, or fill in the form below.");
     EXPECT_EQ(app->print_count, 0);
-    EXPECT_EQ(app->_last_print_ts, 0.0);
-    EXPECT_FALSE(app->_printing);
+    EXPECT_EQ(app->last_print_ts(), 0.0);
+    EXPECT_FALSE(app->printing());
     EXPECT_FALSE(app->f12);
 }
 
@@ -334,6 +340,7 @@ TEST_F(MainWindowTest, BarButtonsReachTheirActions) {
 
     fake.dialogs->shown.clear();
     button(root, "Test Print")->click();
+    testing_support::finish_prints();
     EXPECT_EQ(app->status_label->text().toStdString(), "Print failed");
     ASSERT_EQ(fake.dialogs->shown.size(), 1u);
     EXPECT_TRUE(fake.dialogs->shown[0].text.contains("\nCould not print label for: TEST PATIENT"));
@@ -378,7 +385,9 @@ TEST_F(MainWindowTest, LockedAuditLogIsShownInTheBannerUntilTheRowsAreWritten) {
     auto app = make_app();
     EXPECT_FALSE(app->audit_warning_label->isVisible());
     app->_on_test_print();
+    finish_print(*app);
     app->_on_test_print();
+    finish_print(*app);
     EXPECT_TRUE(app->audit_warning_label->isVisible());
     EXPECT_EQ(app->audit_warning_label->text().toStdString(),
               "Audit log is locked by another program: 2 rows waiting");
@@ -403,6 +412,7 @@ TEST_F(MainWindowTest, RowsWaitingAtCloseAreMergedByTheNextStart) {
     {
         auto app = make_app();
         app->_on_test_print();
+        finish_print(*app);
         root.close();
     }
     ASSERT_TRUE(QFile::exists(audit_pending_file()));

@@ -27,11 +27,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include "print_wait.h"
 
 #include <algorithm>
 #include <functional>
@@ -39,6 +42,8 @@
 
 namespace tw {
 namespace {
+
+using testing_support::finish_print;
 
 using fakes::read_file;
 using fakes::write_file;
@@ -138,6 +143,7 @@ protected:
     void expect_success_without_saved_port() {
         fakes::DiagCapture diag;
         app->_on_test_print();
+        finish_print(*app);
         EXPECT_EQ(app->status_label->text(), "Printed!");
         EXPECT_EQ(app->print_count, 1);
         EXPECT_EQ(audit_rows().back()[4], "yes");
@@ -162,6 +168,7 @@ TEST_F(PrintJobTest, TheLabelsTimeStampIsThePlatformClocksLocalTime) {
     offer_simulator();
     fake.clock->local = {2024, 12, 31, 23, 59, 58};
     app->_print("Jane Citizen", "01/02/1990");
+    finish_print(*app);
     const auto printed = sim.last_label();
     ASSERT_TRUE(printed.has_value());
     EXPECT_EQ(*printed, label::generate_label_image(
@@ -175,6 +182,7 @@ TEST_F(PrintJobTest, ManualPrintEndToEnd) {
     fill_form("  Jane Citizen ", " 01/02/1990 ", " fasting ");
     fakes::DiagCapture diag;
     app->_on_print_clicked();
+    finish_print(*app);
 
     // The label that reached the printer is the label rendered, at the tape's height.
     const auto printed = sim.last_label();
@@ -188,11 +196,11 @@ TEST_F(PrintJobTest, ManualPrintEndToEnd) {
     EXPECT_EQ(app->detail_label->text(), "Jane Citizen  -  01/02/1990");
     EXPECT_EQ(app->count_label->text(), "Today: 1");
     EXPECT_EQ(app->print_count, 1);
-    EXPECT_EQ(app->_last_print_ts, fake.clock->now);
+    EXPECT_EQ(app->last_print_ts(), fake.clock->now);
     EXPECT_TRUE(app->name_var->text().isEmpty());
     EXPECT_TRUE(app->dob_var->text().isEmpty());
     EXPECT_TRUE(app->notes_var->text().isEmpty());
-    EXPECT_FALSE(app->_printing);
+    EXPECT_FALSE(app->printing());
     EXPECT_NE(std::find(diag.lines.begin(), diag.lines.end(),
                         "[Print] OK on " + sim.port_path().toStdString()),
               diag.lines.end());
@@ -211,6 +219,7 @@ TEST_F(PrintJobTest, ManualPrintEndToEnd) {
     fake.clock->now += 300;
     fill_form("Sam Taylor", "03/04/1975");
     app->_on_print_clicked();
+    finish_print(*app);
     EXPECT_EQ(app->count_label->text(), "Today: 2");
     EXPECT_FALSE(QFile::exists(SETTINGS_FILE));
     EXPECT_FALSE(woke()) << "five minutes after a success the printer is not woken";
@@ -227,14 +236,16 @@ TEST_F(PrintJobTest, CopiesPrintAsSeparateLabelsEachWithItsAuditRow) {
     // Enter in the copies box prints the number shown.
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(app->copies_var, &enter);
+    finish_print(*app);
 
     EXPECT_EQ(sim.labels_printed(), 3);
     const auto types = sim.request_types();
     EXPECT_EQ(std::count(types.begin(), types.end(), GET_INFO), 1)
         << "woken once, before the first";
     EXPECT_EQ(std::count(types.begin(), types.end(), std::uint8_t(0x01)), 3) << "three START_PRINT";
-    EXPECT_EQ(banner.texts, (std::vector<std::string>{"Printing...", "Printing 1 of 3...",
-                                                      "Printing 2 of 3...", "Printing 3 of 3..."}));
+    EXPECT_EQ(banner.texts,
+              (std::vector<std::string>{"Printing...", "Printing 1 of 3...", "Printing 2 of 3...",
+                                        "Printing 3 of 3...", "Printed 3 labels!"}));
     EXPECT_EQ(app->status_label->text(), "Printed 3 labels!");
     EXPECT_EQ(app->count_label->text(), "Today: 3");
     const auto rows = audit_rows();
@@ -254,6 +265,7 @@ TEST_F(PrintJobTest, PaperRunningOutPartWaySaysHowManyPrintedAndRecordsTheFailur
     sim.set_behaviour(b);
     fakes::DiagCapture diag;
     app->_print("Jane Citizen", "01/02/1990", "hotkey", "", 3);
+    finish_print(*app);
 
     EXPECT_EQ(sim.labels_printed(), 1);
     const auto rows = audit_rows();
@@ -263,7 +275,7 @@ TEST_F(PrintJobTest, PaperRunningOutPartWaySaysHowManyPrintedAndRecordsTheFailur
     EXPECT_EQ(rows[2][5], "PrinterError: ");
     EXPECT_EQ(app->print_count, 1);
     EXPECT_EQ(app->count_label->text(), "Today: 1");
-    EXPECT_EQ(app->_last_print_ts, fake.clock->now) << "a label printed: the printer is awake";
+    EXPECT_EQ(app->last_print_ts(), fake.clock->now) << "a label printed: the printer is awake";
     EXPECT_EQ(app->status_label->text(), "Print failed");
     EXPECT_EQ(app->detail_label->text(),
               "Printed 1 of 3, then: The printer reports it is out of paper.");
@@ -289,6 +301,7 @@ TEST_F(PrintJobTest, LidOpenAtTheWakeUpLeadsTheFailureBox) {
     b.battery = 1;
     sim.set_behaviour(b);
     app->_on_test_print();
+    finish_print(*app);
 
     EXPECT_EQ(app->printer_label->text(), "Printer: battery 1/4 (low), paper OK, lid open - 09:15");
     EXPECT_TRUE(app->printer_label->styleSheet().contains(style::PRINTER_WARNING_FG));
@@ -304,6 +317,7 @@ TEST_F(PrintJobTest, LidOpenAtTheWakeUpLeadsTheFailureBox) {
     b.battery = 3;
     sim.set_behaviour(b);
     app->_on_test_print();
+    finish_print(*app);
     EXPECT_EQ(app->status_label->text(), "Printed!");
     EXPECT_EQ(app->printer_label->text(), "Printer: battery 3/4, paper OK, lid closed - 09:15");
     EXPECT_TRUE(app->printer_label->styleSheet().contains(style::PRINTER_FG + ";"));
@@ -318,6 +332,7 @@ TEST_F(PrintJobTest, CursorGoesToTheEmptyNameAfterASuccessAndStaysAfterAFailure)
         app->notes_var->setFocus();
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(app->notes_var, &enter);
+        finish_print(*app);
         if (fail) {
             EXPECT_EQ(app->status_label->text(), "Print failed");
             EXPECT_EQ(root.focusWidget(), app->notes_var);
@@ -336,6 +351,7 @@ TEST_F(PrintJobTest, FailingPortThenWorkingPort) {
                                 port_record(sim.port_path(), QStringLiteral("USB-SERIAL CH340"))};
     fakes::DiagCapture diag;
     app->_on_test_print();
+    finish_print(*app);
 
     std::vector<std::string> print_lines;
     std::copy_if(diag.lines.begin(), diag.lines.end(), std::back_inserter(print_lines),
@@ -355,6 +371,7 @@ TEST_F(PrintJobTest, EveryPortFailingInAutomaticMode) {
     fakes::DiagCapture diag;
     fill_form("Jane Citizen", "01/02/1990");
     app->_on_print_clicked();
+    finish_print(*app);
 
     const auto rows = audit_rows();
     ASSERT_EQ(rows.size(), 2u);
@@ -366,8 +383,8 @@ TEST_F(PrintJobTest, EveryPortFailingInAutomaticMode) {
               "No printer port found: plug the printer in and try again.");
     EXPECT_EQ(app->name_var->text(), "Jane Citizen") << "the form keeps what was typed";
     EXPECT_EQ(app->print_count, 0);
-    EXPECT_EQ(app->_last_print_ts, 0.0);
-    EXPECT_FALSE(app->_printing);
+    EXPECT_EQ(app->last_print_ts(), 0.0);
+    EXPECT_FALSE(app->printing());
 
     ASSERT_EQ(fake.dialogs->shown.size(), 1u);
     EXPECT_EQ(fake.dialogs->shown[0].kind, "error");
@@ -417,6 +434,7 @@ TEST_F(PrintJobTest, FailureOnAConfiguredPortNamesItAndKeepsTheLongErrorWhole) {
         fake.dialogs->shown.clear();
         app->settings["com_port"] = setting.toStdString();
         app->_print("Jane Citizen", "01/02/1990");
+        finish_print(*app);
         const QString error = audit_rows().back()[5];
         EXPECT_TRUE(error.contains(setting.trimmed())) << error.toStdString();
         EXPECT_EQ(app->detail_label->text(),
@@ -450,36 +468,54 @@ TEST_F(PrintJobTest, WakeDecisionFollowsTheIdleTimeOfTheLastSuccess) {
     for (const Step& step : steps) {
         fake.clock->now += step.advance;
         app->settings["com_port"] = step.fail ? MISSING_PORT.toStdString() : "Auto";
-        const double before = app->_last_print_ts;
+        const double before = app->last_print_ts();
         fakes::DiagCapture diag;
         sim.clear_received();
         app->_on_test_print();
+        finish_print(*app);
         const bool woke_line =
             std::find(diag.lines.begin(), diag.lines.end(),
                       "[Print] First print this session - waking printer first") !=
             diag.lines.end();
         if (step.fail) {
             EXPECT_EQ(app->status_label->text(), "Print failed");
-            EXPECT_EQ(app->_last_print_ts, before);
+            EXPECT_EQ(app->last_print_ts(), before);
         } else {
             EXPECT_EQ(app->status_label->text(), "Printed!");
             EXPECT_EQ(woke_line, step.expect_wake) << "after " << step.advance << " s";
             EXPECT_EQ(woke(), step.expect_wake);
-            EXPECT_EQ(app->_last_print_ts, fake.clock->now);
+            EXPECT_EQ(app->last_print_ts(), fake.clock->now);
         }
     }
 }
 
-TEST_F(PrintJobTest, BusyGuardDropsTheRequest) {
+// The job runs beside the GUI: a second request meanwhile is refused, visibly, and the first
+// goes on to its end.
+TEST_F(PrintJobTest, ASecondPrintWhileOneRunsIsRefusedAndTheFirstGoesOn) {
     start();
-    app->_printing = true;
-    fakes::DiagCapture diag;
+    offer_simulator();
+    auto* print_button = root.findChild<QPushButton*>(QStringLiteral("print_button"));
+    auto* test_button = root.findChild<QPushButton*>(QStringLiteral("test_print_button"));
+    ASSERT_TRUE(print_button && test_button);
     app->_print("Jane Citizen", "01/02/1990");
-    EXPECT_EQ(diag.lines,
-              std::vector<std::string>{"[App] Print already in progress, ignoring extra request"});
-    EXPECT_EQ(app->status_label->text(), "Ready");
-    EXPECT_FALSE(QFile::exists(AUDIT_FILE));
-    EXPECT_TRUE(app->_printing);
+    ASSERT_TRUE(app->printing()) << "the call returns while the label prints";
+    EXPECT_FALSE(print_button->isEnabled());
+    EXPECT_FALSE(test_button->isEnabled());
+    fakes::DiagCapture diag;
+    fill_form("Sam Taylor", "03/04/1975");
+    app->_on_print_clicked();
+    EXPECT_EQ(app->detail_label->text(), "Jane Citizen  -  01/02/1990");
+    finish_print(*app);
+    EXPECT_EQ(std::count(diag.lines.begin(), diag.lines.end(),
+                         "[App] Print already in progress, ignoring extra request"),
+              1);
+    EXPECT_EQ(sim.labels_printed(), 1);
+    const auto rows = audit_rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][1], "Jane Citizen");
+    EXPECT_EQ(app->name_var->text(), "Sam Taylor") << "the refused request keeps its form";
+    EXPECT_TRUE(print_button->isEnabled());
+    EXPECT_TRUE(test_button->isEnabled());
 }
 
 TEST_F(PrintJobTest, BlankNameOrDateShowsMissingInfoAndDoesNothingElse) {
@@ -488,6 +524,7 @@ TEST_F(PrintJobTest, BlankNameOrDateShowsMissingInfoAndDoesNothingElse) {
         fake.dialogs->shown.clear();
         fill_form(name, dob);
         app->_on_print_clicked();
+        finish_print(*app);
         ASSERT_EQ(fake.dialogs->shown.size(), 1u);
         EXPECT_EQ(fake.dialogs->shown[0].kind, "warning");
         EXPECT_EQ(fake.dialogs->shown[0].title, "Missing info");
@@ -503,6 +540,8 @@ TEST_F(PrintJobTest, TestPrintCountsLeavesTheFormAndReadyNamesTheHotkeyOfThatMom
     offer_simulator();
     fill_form("Typed Name", "09/09/1999", "note");
     app->_on_test_print();
+    // Ready is timed from Printed, which comes before the printer's state after the label.
+    testing_support::run_events_until([&] { return app->status_label->text() == "Printed!"; });
     EXPECT_EQ(app->count_label->text(), "Today: 1");
     EXPECT_EQ(app->detail_label->text(), "TEST PATIENT  -  01/01/1980");
     EXPECT_EQ(app->name_var->text(), "Typed Name");
@@ -522,6 +561,7 @@ TEST_F(PrintJobTest, TapeSettingThatIsNotAWholeNumberFailsBeforeAnyPort) {
     start(R"({"tape_width": "abc", "tape_height": "xyz"})");
     offer_simulator();
     app->_on_test_print();
+    finish_print(*app);
     EXPECT_EQ(app->status_label->text(), "Print failed");
     const QString error = audit_rows().back()[5];
     EXPECT_TRUE(error.startsWith("ValueError: the tape_width setting")) << error.toStdString();
@@ -535,6 +575,7 @@ TEST_F(PrintJobTest, MissingImagingComponentFailsBeforeAnyPort) {
     offer_simulator();
     IMAGING_AVAILABLE = false;
     app->_on_test_print();
+    finish_print(*app);
     EXPECT_EQ(app->status_label->text(), "Print failed");
     const auto rows = audit_rows();
     EXPECT_EQ(rows.back()[4], "no");
@@ -561,6 +602,7 @@ TEST_F(PrintJobTest, LabelThatCannotHoldThePatientFailsBeforeAnyPortAndThePrevie
         EXPECT_EQ(app->label_preview->problem(), error.mid(error.indexOf(": ") + 2))
             << "the preview warns before Print is pressed";
         app->_on_print_clicked();
+        finish_print(*app);
 
         EXPECT_EQ(app->status_label->text(), "Print failed");
         // The refusal is the sentence the banner and the box lead with.
@@ -579,7 +621,7 @@ TEST_F(PrintJobTest, LabelThatCannotHoldThePatientFailsBeforeAnyPortAndThePrevie
     }
     EXPECT_TRUE(sim.received().empty()) << "no port was opened";
     EXPECT_EQ(app->print_count, 0);
-    EXPECT_EQ(app->_last_print_ts, 0.0);
+    EXPECT_EQ(app->last_print_ts(), 0.0);
 }
 
 // The preview beside the form is the label the print sends, dot for dot, at one pixel per dot.
@@ -595,6 +637,8 @@ TEST_F(PrintJobTest, MainWindowPreviewIsTheLabelThePrintSends) {
     const LabelBitmap model = app->label_preview->label();
 
     app->_on_print_clicked();
+
+    finish_print(*app);
     const auto printed = sim.last_label();
     ASSERT_TRUE(printed.has_value());
     EXPECT_EQ(shown, *printed);
@@ -618,6 +662,7 @@ TEST_P(DobQuestion, DateThatCannotBeRightIsQuestionedAndPrintsAsTypedOnYes) {
     fake.dialogs->answer_yes = c.answer;
     fill_form("Jane Citizen", QString::fromUtf8(c.dob));
     app->_on_print_clicked();
+    finish_print(*app);
 
     std::vector<fakes::ShownDialog> questions;
     std::copy_if(fake.dialogs->shown.begin(), fake.dialogs->shown.end(),
@@ -664,6 +709,7 @@ TEST_F(PrintJobTest, TestPrintIsNeverQuestioned) {
     start();
     fake.clock->local = {1979, 6, 1, 9, 0, 0}; // the test label's date is still to come
     app->_on_test_print();
+    finish_print(*app);
     EXPECT_EQ(audit_rows().back()[3], "test") << "the print job ran";
     for (const fakes::ShownDialog& box : fake.dialogs->shown) {
         EXPECT_NE(box.kind, "question");
@@ -674,6 +720,7 @@ TEST_F(PrintJobTest, ConfiguredPortThatPrintsIsRemembered) {
     start();
     app->settings["com_port"] = sim.port_path().toStdString();
     app->_on_test_print();
+    finish_print(*app);
     EXPECT_EQ(app->status_label->text(), "Printed!");
     EXPECT_EQ(app->settings["last_good_port"], sim.port_path().toStdString());
     EXPECT_EQ(Settings::parse(read_file(SETTINGS_FILE).toStdString())["last_good_port"],
@@ -699,21 +746,24 @@ TEST_F(PrintJobTest, AuditRowThatCannotBeWrittenLeavesTheOutcome) {
     QDir().mkpath(AUDIT_FILE);
     offer_simulator();
     app->_on_test_print();
+    finish_print(*app);
     EXPECT_EQ(app->status_label->text(), "Printed!");
     EXPECT_EQ(app->print_count, 1);
 
     app->settings["com_port"] = MISSING_PORT.toStdString();
     fake.dialogs->shown.clear();
     app->_on_test_print();
+    finish_print(*app);
     EXPECT_EQ(app->status_label->text(), "Print failed");
     EXPECT_EQ(app->print_count, 1);
     EXPECT_EQ(fake.dialogs->shown.size(), 1u);
-    EXPECT_FALSE(app->_printing);
+    EXPECT_FALSE(app->printing());
 }
 
 TEST_F(PrintJobTest, NullPortSettingIsShownAsAutomaticChoice) {
     start(R"({"com_port": null})");
     app->_on_test_print();
+    finish_print(*app);
     ASSERT_EQ(fake.dialogs->shown.size(), 1u);
     const QStringList lines = fake.dialogs->shown[0].text.split('\n');
     ASSERT_EQ(lines.size(), 19);
@@ -727,8 +777,10 @@ TEST_F(PrintJobTest, SeveralPortsNameThemAllAndTheOneThatGotFurthestSpeaks) {
     printersim::Behaviour silent;
     silent.never_answer = true;
     sim.set_behaviour(silent);
-    app->_last_print_ts = fake.clock->now; // no wake-up: one unanswered request is enough
+    // Within the idle time since the clock's zero: no wake-up, one unanswered request is enough.
+    fake.clock->now = 1000;
     app->_on_test_print();
+    finish_print(*app);
 
     // The missing port failed last, but the printer that said nothing tells more.
     EXPECT_EQ(app->detail_label->text(),
@@ -745,6 +797,131 @@ TEST_F(PrintJobTest, SeveralPortsNameThemAllAndTheOneThatGotFurthestSpeaks) {
                             ": UnansweredRequestError: the printer did not answer "
                             "SET_LABEL_DENSITY");
     EXPECT_EQ(lines[7], "  on port " + MISSING_PORT + ": " + error);
+}
+
+// Cancel stops after the label being printed: the labels printed keep their rows, the rest
+// get one row saying so, and no failure box is shown.
+TEST_F(PrintJobTest, CancelStopsAfterTheCurrentLabelAndRecordsTheRest) {
+    start();
+    offer_simulator();
+    auto* cancel = root.findChild<QPushButton*>(QStringLiteral("cancel_print"));
+    ASSERT_TRUE(cancel);
+    EXPECT_FALSE(cancel->isVisible());
+    app->_print("Jane Citizen", "01/02/1990", "manual", "", 3);
+    EXPECT_TRUE(cancel->isVisible());
+    testing_support::run_events_until([&] { return app->print_count == 1; });
+    cancel->click();
+    finish_print(*app);
+
+    const int printed = sim.labels_printed();
+    EXPECT_GE(printed, 1);
+    EXPECT_LT(printed, 3) << "the copies after the current label were not sent";
+    const auto rows = audit_rows();
+    ASSERT_EQ(int(rows.size()), 1 + printed + 1);
+    for (int i = 1; i <= printed; ++i) {
+        EXPECT_EQ(rows[i][4], "yes");
+    }
+    EXPECT_EQ(rows.back().mid(1),
+              (QStringList{"Jane Citizen", "01/02/1990", "manual", "no", "Cancelled by user"}));
+    EXPECT_EQ(app->status_label->text(), "Print cancelled");
+    EXPECT_EQ(app->detail_label->text(),
+              QStringLiteral("Printed %1 of 3: Jane Citizen  -  01/02/1990").arg(printed));
+    EXPECT_TRUE(fake.dialogs->shown.empty());
+    EXPECT_FALSE(cancel->isVisible());
+    EXPECT_EQ(app->name_var->text(), "") << "nothing was typed in the form";
+}
+
+TEST_F(PrintJobTest, CancelDuringTheWakeUpPrintsNothing) {
+    start();
+    offer_simulator();
+    printersim::Behaviour slow;
+    slow.reply_delay_ms = 400; // the wake-up's exchanges take a while
+    sim.set_behaviour(slow);
+    app->_on_test_print();
+    testing_support::run_events_until([&] { return !sim.request_types().empty(); });
+    app->cancel_print();
+    finish_print(*app);
+    const auto types = sim.request_types();
+    EXPECT_EQ(std::count(types.begin(), types.end(), std::uint8_t(0x01)), 0) << "no START_PRINT";
+    EXPECT_EQ(sim.labels_printed(), 0);
+    EXPECT_EQ(audit_rows().back()[5], "Cancelled by user");
+    EXPECT_EQ(app->status_label->text(), "Print cancelled");
+    EXPECT_EQ(app->last_print_ts(), 0.0) << "nothing printed: the next print wakes it again";
+}
+
+// Closing the window while a label prints asks first; No leaves everything running, Yes stops
+// after the label and records it before the program goes.
+TEST_F(PrintJobTest, ClosingWhileALabelPrintsAsksAndStopsAfterTheLabel) {
+    start();
+    offer_simulator();
+    root.set_close_handler([a = app.get()] { return a->_on_close(); });
+    app->_print("Jane Citizen", "01/02/1990", "manual", "", 3);
+    fake.dialogs->answer_yes = false;
+    root.close();
+    ASSERT_EQ(fake.dialogs->shown.size(), 1u);
+    EXPECT_EQ(fake.dialogs->shown[0].kind, "question");
+    EXPECT_EQ(fake.dialogs->shown[0].text, "A label is printing. Stop after this label and quit?");
+    EXPECT_TRUE(root.isVisible());
+    EXPECT_TRUE(app->printing());
+
+    fake.dialogs->answer_yes = true;
+    root.close();
+    EXPECT_FALSE(root.isVisible());
+    EXPECT_FALSE(app->printing()) << "the close waited for the label";
+    const int printed = sim.labels_printed();
+    EXPECT_LT(printed, 3);
+    const auto rows = audit_rows();
+    ASSERT_EQ(int(rows.size()), 1 + printed + 1);
+    EXPECT_EQ(rows.back()[5], "Cancelled by user");
+}
+
+// The banner has one owner: the Ready that an earlier success set up never covers a later
+// failure.
+TEST_F(PrintJobTest, ReadyOfAnEarlierSuccessDoesNotClearALaterFailure) {
+    start();
+    offer_simulator();
+    app->_on_test_print();
+    testing_support::run_events_until([&] { return app->status_label->text() == "Printed!"; });
+    finish_print(*app);
+    app->settings["com_port"] = MISSING_PORT.toStdString();
+    app->_on_test_print();
+    finish_print(*app);
+    ASSERT_EQ(app->status_label->text(), "Print failed");
+    testing_support::run_events_until([] { return false; }, 3500);
+    EXPECT_EQ(app->status_label->text(), "Print failed");
+}
+
+// The printer's state names its day once it is not today's, and a failure leads with the lid
+// only when this print read it.
+TEST_F(PrintJobTest, PrinterStateFromAnEarlierPrintIsDatedAndDoesNotLeadAFailure) {
+    start();
+    offer_simulator();
+    printersim::Behaviour b;
+    b.lid_open = true;
+    sim.set_behaviour(b);
+    app->_on_test_print();
+    finish_print(*app);
+    ASSERT_EQ(app->detail_label->text(), "The printer reports its lid open.");
+
+    fake.clock->local = {2025, 3, 5, 8, 0, 0};
+    app->settings["com_port"] = MISSING_PORT.toStdString();
+    app->_on_test_print();
+    finish_print(*app);
+    EXPECT_EQ(app->printer_label->text(),
+              "Printer: battery 4/4, paper OK, lid open - 04/03/2025 09:15");
+    EXPECT_EQ(app->detail_label->text(),
+              "No printer port found: plug the printer in and try again.")
+        << "yesterday's open lid is not this failure's cause";
+    EXPECT_FALSE(fake.dialogs->shown.back().text.startsWith("The printer reports its lid open."));
+}
+
+// A name is shown as typed, never read as markup.
+TEST_F(PrintJobTest, BannerShowsANameAsPlainText) {
+    start(R"({"com_port": "/dev/tagwright-test-no-such-port"})");
+    app->_print("<b>Ann</b> Lee", "01/02/1990");
+    EXPECT_EQ(app->detail_label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(app->detail_label->text(), "<b>Ann</b> Lee  -  01/02/1990");
+    finish_print(*app);
 }
 
 struct WordsCase {

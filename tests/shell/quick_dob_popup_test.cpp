@@ -441,7 +441,7 @@ protected:
         IMAGING_AVAILABLE = SERIAL_AVAILABLE = THERMLINK_AVAILABLE = true;
         F12_AVAILABLE = false;
         app = std::make_unique<App>(&root, fake.platform());
-        root.set_close_handler([a = app.get()] { a->_on_close(); });
+        root.set_close_handler([a = app.get()] { return a->_on_close(); });
         root.show();
     }
 

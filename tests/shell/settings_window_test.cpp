@@ -211,6 +211,8 @@ TEST_F(SettingsWindowTest, SaveBuildsTheRecordOfFiveKeys) {
          R"({"com_port":"COM7","tape_width":0,"tape_height":-5,"clinic_name":"Café","hotkey":"ctrl+f12"})"},
         {"/dev/pts/3", "0062", "-0", "", "Ctrl+Shift+L",
          R"({"com_port":"/dev/pts/3","tape_width":62,"tape_height":0,"clinic_name":"","hotkey":"Ctrl+Shift+L"})"},
+        {"Auto", "200", "200", "", "F9",
+         R"({"com_port":"Auto","tape_width":200,"tape_height":200,"clinic_name":"","hotkey":"F9"})"},
     };
     for (const Case& c : cases) {
         saved.clear();
@@ -271,6 +273,9 @@ TEST_F(SettingsWindowTest, TapeSizeThatIsNotAWholeNumberIsRefused) {
         {"99999999999", "Tape width and height must be numbers no larger than 2147483647."},
         {"2147483648", "Tape width and height must be numbers no larger than 2147483647."},
         {"-99999999999", "Tape width and height must be numbers no smaller than -2147483648."},
+        // No tape is that large.
+        {"201", "Tape width and height must be no larger than 200 mm."},
+        {" +5000 ", "Tape width and height must be no larger than 200 mm."},
     };
     for (const auto& [value, message] : bad) {
         for (bool in_width : {true, false}) {

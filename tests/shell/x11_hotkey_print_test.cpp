@@ -96,7 +96,7 @@ protected:
 
     void start() {
         app_ = std::make_unique<App>(&root_, platform_);
-        root_.set_close_handler([a = app_.get()] { a->_on_close(); });
+        root_.set_close_handler([a = app_.get()] { return a->_on_close(); });
         root_.show();
         ASSERT_TRUE(process_until([this] { return root_.windowHandle()->isExposed(); }));
     }
@@ -141,7 +141,9 @@ TEST_F(X11HotkeyPrintTest, CtrlF12OverAPatientWindowOpensThePopupAndEnterPrints)
     popup->activateWindow();
     ASSERT_TRUE(process_until([&] { return QApplication::focusWidget() == fields[1]; }));
     x.chord({XK_Return});
-    ASSERT_TRUE(process_until([this] { return sim_.labels_printed() == 1; }, 60s));
+    // The job runs beside the GUI: its audit row is written once it has ended.
+    ASSERT_TRUE(
+        process_until([this] { return sim_.labels_printed() == 1 && !app_->printing(); }, 60s));
 
     const auto rows = read_csv_rows(fakes::read_file(AUDIT_FILE));
     ASSERT_EQ(rows.size(), 2u);

@@ -590,6 +590,14 @@ void PrinterSimulator::handle(std::uint8_t type, const QByteArray& data) {
         beat[10] = char(b.battery);
         beat[11] = char(b.paper_out ? 1 : 0);
         beat[12] = 1;
+        if (b.garble_heartbeat) {
+            QByteArray frame = frame_of(reply_type, beat);
+            frame[frame.size() - 3] = char(~frame[frame.size() - 3]); // the checksum
+            disturbed_ = true;
+            log(QStringLiteral("send %1").arg(QString::fromLatin1(frame.toHex(' '))));
+            write_all(frame);
+            return;
+        }
         reply(reply_type, beat);
         return;
     }

@@ -44,6 +44,7 @@ struct Behaviour {
     int silent_after_rows = -1;              // stop answering after this many rows of a page
     int hang_up_after_rows = -1;             // close the port after this many rows of a page
     int reply_delay_ms = 0;                  // wait this long before every reply
+    bool garble_heartbeat = false;           // heartbeat replies carry a wrong checksum
     // The printer's state, as its heartbeat reports it. An open lid or no paper also makes it
     // refuse START_PRINT with an error frame.
     int battery = 4;         // power level, 0 to 4 quarters
