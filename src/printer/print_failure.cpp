@@ -41,6 +41,26 @@ FailureCause failure_cause(const std::exception& e) {
     return FailureCause::Other;
 }
 
+bool involves_printer(FailureCause cause) {
+    switch (cause) {
+    case FailureCause::LabelNotMade:
+    case FailureCause::LabelRefused:
+    case FailureCause::ComponentMissing:
+        return false;
+    case FailureCause::Other:
+    case FailureCause::NoPortFound:
+    case FailureCause::PortInUse:
+    case FailureCause::NoAnswer:
+    case FailureCause::ConnectionLost:
+    case FailureCause::PrinterRefused:
+    case FailureCause::NotUnderstood:
+    case FailureCause::Garbled:
+    case FailureCause::NotFinished:
+        break;
+    }
+    return true;
+}
+
 QString plain_words(FailureCause cause, const QString& refusal) {
     switch (cause) {
     case FailureCause::LabelRefused:

@@ -29,6 +29,10 @@ enum class FailureCause {
 // caller that made it, not from the kind.
 FailureCause failure_cause(const std::exception& e);
 
+// Whether the printer, its cable or its port may be at fault: false for a label that was
+// never sent (not made, refused, or a part of Tagwright missing).
+bool involves_printer(FailureCause cause);
+
 // The sentence a nurse can act on. A refused label's sentence is its refusal, `refusal`.
 QString plain_words(FailureCause cause, const QString& refusal = QString());
 

@@ -150,6 +150,15 @@ void App::_build_ui() {
     label_preview->follow(name_var, dob_var, notes_var);
     audit_warning_label = w.audit_warning_label;
     _set_status(QStringLiteral("Ready"), START_DETAIL);
+    // A failure belongs to the label it was about: typing the next one takes it down.
+    for (QLineEdit* field : {name_var, dob_var, notes_var}) {
+        QObject::connect(field, &QLineEdit::textEdited, root, [this] {
+            if (banner_.bg == style::FAILED_BG && !print_->busy()) {
+                _set_status(QStringLiteral("Ready"), _ready_detail(), style::READY_FG,
+                            style::READY_BG);
+            }
+        });
+    }
     _show_capabilities();
 }
 

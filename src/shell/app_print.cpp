@@ -116,6 +116,12 @@ void App::_print_finished(const PrintRequest& request, const PrintOutcome& outco
     } else {
         _report_failure(request.name, request.dob, request.source, outcome, request.copies);
     }
+    // After some of the labels, Copies holds the rest: Enter must not print them all again.
+    if (!outcome.printed() && outcome.labels_printed > 0 &&
+        request.source == QStringLiteral("manual") && name_var->text().trimmed() == request.name &&
+        dob_var->text().trimmed() == request.dob && copies_var->value() == request.copies) {
+        copies_var->setValue(std::max(1, request.copies - outcome.labels_printed));
+    }
 }
 
 void App::_print_idle() {
@@ -177,29 +183,6 @@ void App::_report_failure(const QString& name, const QString& dob, const QString
                 so_far + (warnings.isEmpty() ? sentence : warnings.first()), style::FAILED_FG,
                 style::FAILED_BG);
 
-    // The hint follows what the job did: a missing, null or empty setting chose the ports
-    // automatically, just as "Auto" does.
-    const QString com_port = port_setting(settings, "com_port");
-    QStringList hint;
-    if (com_port.isEmpty() || com_port.trimmed().toLower() == QStringLiteral("auto")) {
-        QString tried;
-        try {
-            tried = printer::resolve_printer_ports(*platform_.serial_ports, QStringLiteral("Auto"),
-                                                   port_setting(settings, "last_good_port"))
-                        .join(QStringLiteral(", "));
-        } catch (...) {
-            tried = current_error_text();
-        }
-        hint << QStringLiteral("  2. Auto-detect tried: ") + tried
-             << QStringLiteral("     If the B1 uses an unusual adapter, pick its COM port "
-                               "manually in Settings");
-    } else {
-        hint << QStringLiteral("  2. Wrong COM port in Settings (currently: ") + com_port +
-                    QStringLiteral(")")
-             << QStringLiteral("     Open Settings, click Refresh, try a different port - or "
-                               "set it to 'Auto'");
-    }
-
     const QString rule(60, QLatin1Char('='));
     diag::line(rule);
     diag::line("PRINT FAILED - full traceback:");
@@ -215,22 +198,62 @@ void App::_report_failure(const QString& name, const QString& dob, const QString
     QStringList lines = warnings;
     lines << so_far + sentence << QString();
     lines << QStringLiteral("Could not print label for: ") + name + QStringLiteral(" - ") + dob
-          << QString() << QStringLiteral("Error: ") + short_error;
+          << QString();
+    // A refusal's error is its kind and the sentence already shown: the kind alone is added.
+    if (!sentence.isEmpty() && short_error.endsWith(QStringLiteral(": ") + sentence)) {
+        lines << QStringLiteral("Error: ") + short_error.chopped(sentence.size() + 2);
+    } else {
+        lines << QStringLiteral("Error: ") + short_error;
+    }
     if (port_trace.size() > 1) {
         lines << QStringLiteral("Ports tried:") << port_trace;
     }
-    lines << QString()
-          << QStringList{
-                 QStringLiteral("Most likely causes:"),
-                 QStringLiteral("  1. Printer is OFF or USB cable disconnected"),
-                 hint[0],
-                 hint[1],
-                 QStringLiteral("  3. Printer is busy / out of labels / cover open"),
-                 QStringLiteral("  4. Another program is using the COM port"),
-                 QString(),
-                 QStringLiteral("Try: power-cycle the printer, then click Test Print."),
-             };
-    platform_.dialogs->error(root, QStringLiteral("Print failed"), lines.join(QLatin1Char('\n')));
+    // The printer's usual troubles only where the printer or its port took part.
+    if (printer::involves_printer(outcome.cause)) {
+        // The hint follows what the job did: a missing, null or empty setting chose the ports
+        // automatically, just as "Auto" does.
+        const QString com_port = port_setting(settings, "com_port");
+        QStringList hint;
+        if (com_port.isEmpty() || com_port.trimmed().toLower() == QStringLiteral("auto")) {
+            QString tried;
+            try {
+                tried =
+                    printer::resolve_printer_ports(*platform_.serial_ports, QStringLiteral("Auto"),
+                                                   port_setting(settings, "last_good_port"))
+                        .join(QStringLiteral(", "));
+            } catch (...) {
+                tried = current_error_text();
+            }
+            hint << QStringLiteral("  2. Auto-detect tried: ") + tried
+                 << QStringLiteral("     If the B1 uses an unusual adapter, pick its COM port "
+                                   "manually in Settings");
+        } else {
+            hint << QStringLiteral("  2. Wrong COM port in Settings (currently: ") + com_port +
+                        QStringLiteral(")")
+                 << QStringLiteral("     Open Settings, click Refresh, try a different port - or "
+                                   "set it to 'Auto'");
+        }
+
+        lines << QString()
+              << QStringList{
+                     QStringLiteral("Most likely causes:"),
+                     QStringLiteral("  1. Printer is OFF or USB cable disconnected"),
+                     hint[0],
+                     hint[1],
+                     QStringLiteral("  3. Printer is busy / out of labels / cover open"),
+                     QStringLiteral("  4. Another program is using the COM port"),
+                     QString(),
+                     QStringLiteral("Try: power-cycle the printer, then click Test Print."),
+                 };
+    }
+    // Each sentence once: a printer warning may say what the failure's sentence says.
+    QStringList unique;
+    for (const QString& line : lines) {
+        if (line.isEmpty() || !unique.contains(line)) {
+            unique << line;
+        }
+    }
+    platform_.dialogs->error(root, QStringLiteral("Print failed"), unique.join(QLatin1Char('\n')));
 }
 
 } // namespace tw

@@ -11,6 +11,7 @@
 #include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -29,6 +30,24 @@ struct Column {
 
 const Column COLUMNS[] = {{"Timestamp", 140}, {"Name", 180},   {"Dob", 90},
                           {"Source", 70},     {"Success", 70}, {"Error", 200}};
+
+class EscapeCloses : public QObject {
+public:
+    explicit EscapeCloses(QWidget* window) : QObject(window), window_(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            window_->close();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
 
 } // namespace
 
@@ -63,6 +82,9 @@ AuditWindow::AuditWindow(QWidget* parent, platform::Platform platform)
     open_button->setFont(style::ui_font(9));
     auto* refresh_button = new QPushButton(QStringLiteral("Refresh"), bar);
     refresh_button->setFont(style::ui_font(9));
+    auto* close_button = new QPushButton(QStringLiteral("Close"), bar);
+    close_button->setObjectName(QStringLiteral("audit_close"));
+    close_button->setFont(style::ui_font(9));
     encoding_label = new QLabel(bar);
     encoding_label->setObjectName(QStringLiteral("audit_encoding"));
     encoding_label->setFont(style::ui_font(8));
@@ -78,6 +100,8 @@ AuditWindow::AuditWindow(QWidget* parent, platform::Platform platform)
     bar_row->addSpacing(4);
     bar_row->addSpacing(8);
     bar_row->addWidget(refresh_button);
+    bar_row->addSpacing(4);
+    bar_row->addWidget(close_button);
     bar_row->addSpacing(8);
     outer->addWidget(bar);
 
@@ -105,6 +129,10 @@ AuditWindow::AuditWindow(QWidget* parent, platform::Platform platform)
     QObject::connect(win, &QObject::destroyed, [self] { delete self; });
     QObject::connect(refresh_button, &QPushButton::clicked, win, [self] { self->_load(); });
     QObject::connect(open_button, &QPushButton::clicked, win, [self] { self->_open_external(); });
+    QObject::connect(close_button, &QPushButton::clicked, win, &QWidget::close);
+    // Esc closes it, as it would a dialog: the key reaches the window from whichever of its
+    // widgets has the focus and leaves it alone.
+    win->installEventFilter(new EscapeCloses(win));
 
     // The window is on screen before the file is read, so an error box has it to stand on.
     win->show();

@@ -38,7 +38,7 @@ QString help_text(const QString& hotkey, bool hotkey_on_x11) {
         QStringLiteral("   Settings to whatever you prefer (F9, Pause, Ctrl+Shift+L, etc.)"),
         QString(),
         QStringLiteral("SETTINGS:"),
-        QStringLiteral("  - COM port: usually COM3 or COM4 (check Device Manager)"),
+        QStringLiteral("  - COM port: 'Auto' finds the NIIMBOT for you (recommended)"),
         QStringLiteral("  - Tape size: 50x30 is standard NIIMBOT roll"),
         QStringLiteral("  - Clinic name: optional, prints small at top of label"),
         QStringLiteral("  - Hotkey: change if it conflicts with other software"),

@@ -36,6 +36,18 @@ using style::ui_font;
 const QString BODY_BG = QStringLiteral("#f4f6f9");
 const QString NOTE_STYLE = QStringLiteral("color: #666666; background: #f4f6f9;");
 
+// Why the log-in box is greyed: only Windows gives Tagwright a way to start itself.
+const QString LOGIN_START_UNAVAILABLE =
+    QStringLiteral("Not available on this system: Tagwright can start itself at log-in only on "
+                   "Windows. Add it to this desktop's startup programs instead.");
+
+// "  COM4: USB-SERIAL CH340", or the device alone when the system gave no description.
+QString port_line(const QString& device, const QString& description) {
+    const QString about = description.trimmed();
+    return QStringLiteral("  ") + device +
+           (about.isEmpty() ? QString() : QStringLiteral(": ") + about);
+}
+
 QLabel* section_label(const QString& text, QWidget* parent) {
     return make_label(text, ui_font(11, true), QStringLiteral("background: #f4f6f9;"), parent);
 }
@@ -198,7 +210,7 @@ SettingsWindow::SettingsWindow(QWidget* parent, const Settings& record, SaveActi
     login_start_check->setEnabled(can_start);
     login_start_check->setChecked(can_start && platform_.login_start->enabled());
     if (!can_start) {
-        login_start_check->setToolTip(QStringLiteral("Not available on this system"));
+        login_start_check->setToolTip(LOGIN_START_UNAVAILABLE);
     }
     add_left(login_start_check);
 
@@ -250,8 +262,7 @@ QString SettingsWindow::_port_info() {
     const auto ranked = printer::rank_niimbot_ports(*platform_.serial_ports);
     if (!ranked.isEmpty()) {
         for (qsizetype i = 0; i < ranked.size(); ++i) {
-            QString line = QStringLiteral("  ") + ranked[i].device + QStringLiteral(": ") +
-                           ranked[i].description;
+            QString line = port_line(ranked[i].device, ranked[i].description);
             if (i == 0) {
                 line += QStringLiteral("   <- likely NIIMBOT");
             }
@@ -260,7 +271,7 @@ QString SettingsWindow::_port_info() {
     } else if (const auto ports = printer::list_com_ports(*platform_.serial_ports);
                !ports.isEmpty()) {
         for (const printer::ComPort& p : ports) {
-            lines.append(QStringLiteral("  ") + p.device + QStringLiteral(": ") + p.description);
+            lines.append(port_line(p.device, p.description));
         }
     } else {
         lines.append(QStringLiteral("  (No serial ports detected)"));

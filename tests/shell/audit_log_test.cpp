@@ -8,9 +8,14 @@
 #include "fakes/temp_app_dir.h"
 #include "platform/file_lock.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -19,6 +24,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <functional>
 
 namespace tw {
 namespace {
@@ -432,6 +438,43 @@ TEST_F(AuditWindowTest, ShowsNewestFirstAndSkipsTheFirstRow) {
                     ->text()
                     .endsWith(QDir::toNativeSeparators(AUDIT_FILE)));
     EXPECT_TRUE(fake.dialogs->shown.empty());
+}
+
+// Esc, wherever the focus is in the viewer, and its Close button both close it.
+TEST_F(AuditWindowTest, EscapeAndTheCloseButtonCloseTheViewer) {
+    log.audit_log("A B", "x", "manual", true);
+    const std::function<void(AuditWindow&)> ways[] = {
+        [](AuditWindow& w) {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(w.tree, &esc);
+        },
+        [](AuditWindow& w) {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(w.win, &esc);
+        },
+        [](AuditWindow& w) {
+            auto* close = w.win->findChild<QPushButton*>("audit_close");
+            ASSERT_NE(close, nullptr);
+            EXPECT_EQ(close->text(), "Close");
+            close->click();
+        },
+    };
+    for (std::size_t i = 0; i < std::size(ways); ++i) {
+        AuditWindow w(&parent, fake.platform());
+        QPointer<QWidget> win = w.win;
+        ASSERT_TRUE(win->isVisible());
+        ways[i](w);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(win.isNull()) << "way " << i;
+    }
+    // Other keys leave it open.
+    AuditWindow w(&parent, fake.platform());
+    QPointer<QWidget> win = w.win;
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(w.tree, &down);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(win.isNull());
+    EXPECT_TRUE(win->isVisible());
 }
 
 TEST_F(AuditWindowTest, RefreshShowsRowsWrittenSinceAndKeepsOneCopy) {

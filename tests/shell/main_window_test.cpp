@@ -246,6 +246,10 @@ TEST(HelpText, HasThirtyNineLinesWithTheHotkeyInLinesThirteenAndEighteen) {
     EXPECT_EQ(lines[17].toStdString(), "   - Press Ctrl+Shift+L");
     EXPECT_EQ(lines[21].toStdString(),
               "   so we use Ctrl+F12 by default. You can change the hotkey in");
+    // The port advice is the one Settings gives, with no port names to go wrong.
+    EXPECT_EQ(lines[25].toStdString(),
+              "  - COM port: 'Auto' finds the NIIMBOT for you (recommended)");
+    EXPECT_FALSE(text.contains("COM3")) << text.toStdString();
     // What Enter does in each field of the form.
     EXPECT_EQ(lines.mid(8, 3).join('\n').toStdString(),
               "   - Click 'Print Label', or press Enter in the Notes field\n"

@@ -293,6 +293,62 @@ TEST_F(PrintJobTest, PaperRunningOutPartWaySaysHowManyPrintedAndRecordsTheFailur
               0);
 }
 
+TEST_F(PrintJobTest, PartialFailureLeavesOnlyTheLabelsStillToPrintInCopies) {
+    start();
+    offer_simulator();
+    printersim::Behaviour b;
+    b.labels_on_roll = 2;
+    sim.set_behaviour(b);
+    fill_form("Jane Citizen", "01/02/1990", "fasting");
+    app->copies_var->setValue(3);
+    app->_on_print_clicked();
+    finish_print(*app);
+
+    ASSERT_EQ(sim.labels_printed(), 2);
+    EXPECT_TRUE(app->detail_label->text().startsWith("Printed 2 of 3, then: "))
+        << app->detail_label->text().toStdString();
+    EXPECT_EQ(app->copies_var->value(), 1) << "Enter now prints the one tube still unlabelled";
+    EXPECT_EQ(app->name_var->text(), "Jane Citizen") << "the form keeps the patient";
+}
+
+TEST_F(PrintJobTest, FailureWithNothingPrintedLeavesCopiesAlone) {
+    start(R"({"com_port": "/dev/tagwright-test-no-such-port"})");
+    fill_form("Jane Citizen", "01/02/1990");
+    app->copies_var->setValue(3);
+    app->_on_print_clicked();
+    finish_print(*app);
+    ASSERT_EQ(app->status_label->text(), "Print failed");
+    EXPECT_EQ(app->copies_var->value(), 3);
+}
+
+// A failure banner goes when the form is edited for the next label; a success's does not.
+TEST_F(PrintJobTest, EditingTheFormTakesDownAnOldFailureBanner) {
+    start();
+    QLineEdit* const fields[] = {app->name_var, app->dob_var, app->notes_var};
+    for (std::size_t i = 0; i < std::size(fields); ++i) {
+        QLineEdit* const field = fields[i];
+        app->settings["com_port"] = MISSING_PORT.toStdString();
+        fill_form("Jane Citizen", "01/02/1990");
+        app->_on_print_clicked();
+        finish_print(*app);
+        ASSERT_EQ(app->status_label->text(), "Print failed");
+
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(field, &key);
+        EXPECT_EQ(app->status_label->text(), "Ready") << "field " << i;
+        EXPECT_FALSE(app->detail_label->text().contains("No printer port found"));
+    }
+
+    offer_simulator();
+    app->settings["com_port"] = "Auto";
+    app->_on_test_print();
+    finish_print(*app);
+    ASSERT_EQ(app->status_label->text(), "Printed!");
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(app->name_var, &key);
+    EXPECT_EQ(app->status_label->text(), "Printed!");
+}
+
 TEST_F(PrintJobTest, LidOpenAtTheWakeUpLeadsTheFailureBox) {
     start();
     offer_simulator();
@@ -613,8 +669,11 @@ TEST_F(PrintJobTest, LabelThatCannotHoldThePatientFailsBeforeAnyPortAndThePrevie
                   (QStringList{"2025-03-04T09:15:02", name, "12/03/1980", "manual", "no", error}));
         ASSERT_EQ(fake.dialogs->shown.size(), 1u);
         EXPECT_EQ(fake.dialogs->shown[0].kind, "error");
-        EXPECT_TRUE(fake.dialogs->shown[0].text.contains("\nError: " + error + "\n"))
+        // The error's kind follows; its sentence is not said twice, and a label never sent
+        // gets no list of printer troubles.
+        EXPECT_TRUE(fake.dialogs->shown[0].text.endsWith("\n\nError: LabelError"))
             << fake.dialogs->shown[0].text.toStdString();
+        EXPECT_EQ(fake.dialogs->shown[0].text.count(sentence), 1);
         EXPECT_TRUE(fake.dialogs->shown[0].text.startsWith(sentence))
             << fake.dialogs->shown[0].text.toStdString();
         EXPECT_EQ(app->name_var->text(), name) << "the form keeps what was typed";
@@ -622,6 +681,57 @@ TEST_F(PrintJobTest, LabelThatCannotHoldThePatientFailsBeforeAnyPortAndThePrevie
     EXPECT_TRUE(sim.received().empty()) << "no port was opened";
     EXPECT_EQ(app->print_count, 0);
     EXPECT_EQ(app->last_print_ts(), 0.0);
+}
+
+// The printer's usual troubles are listed only where the printer or its port took part, and
+// no line of the box says again what another has said.
+TEST_F(PrintJobTest, LikelyCausesOnlyWhereThePrinterTookPartAndEachLineOnce) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        QString name;
+        bool causes_listed;
+    };
+    const Case cases[] = {
+        {"label too small", [this] { app->settings["tape_height"] = 10; },
+         "Margaret Rose Fitzgerald", false},
+        {"tape size not a number", [this] { app->settings["tape_width"] = "abc"; }, "Jane Citizen",
+         false},
+        {"imaging component missing", [] { IMAGING_AVAILABLE = false; }, "Jane Citizen", false},
+        {"no printer port", [this] { fake.serial_ports->ports.clear(); }, "Jane Citizen", true},
+        {"lid open",
+         [this] {
+             printersim::Behaviour b;
+             b.lid_open = true;
+             sim.set_behaviour(b);
+         },
+         "Jane Citizen", true},
+    };
+    start();
+    const Settings defaults = app->settings;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app->settings = defaults;
+        IMAGING_AVAILABLE = true;
+        offer_simulator();
+        fake.dialogs->shown.clear();
+        c.arrange();
+        fill_form(c.name, "12/03/1980");
+        app->_on_print_clicked();
+        finish_print(*app);
+
+        ASSERT_EQ(app->status_label->text(), "Print failed");
+        ASSERT_EQ(fake.dialogs->shown.size(), 1u);
+        const QString text = fake.dialogs->shown[0].text;
+        EXPECT_EQ(text.contains("Most likely causes:"), c.causes_listed) << text.toStdString();
+        EXPECT_EQ(text.contains("Printer is OFF or USB cable disconnected"), c.causes_listed);
+        EXPECT_EQ(text.count(app->detail_label->text()), 1) << text.toStdString();
+        QStringList seen;
+        for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) {
+            EXPECT_FALSE(seen.contains(line)) << "said twice: " << line.toStdString();
+            seen << line;
+        }
+    }
 }
 
 // The preview beside the form is the label the print sends, dot for dot, at one pixel per dot.

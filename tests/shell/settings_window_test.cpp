@@ -183,6 +183,20 @@ TEST_F(SettingsWindowTest, UnrankedPortsAreListedWithoutAMark) {
                                    "  COM2: Communications Port");
 }
 
+// A port the system describes with nothing, or with blanks, is named alone, ranked or not.
+TEST_F(SettingsWindowTest, PortWithoutADescriptionIsNamedWithoutAColon) {
+    start();
+    fake.serial_ports->ports = {port("/dev/ttyS0", ""), port("/dev/ttyS1", "  ")};
+    EXPECT_EQ(open_alone().port_info->text(), "'Auto' finds the NIIMBOT for you (recommended).\n"
+                                              "Available ports:\n"
+                                              "  /dev/ttyS0\n"
+                                              "  /dev/ttyS1");
+    fake.serial_ports->ports = {port("/dev/ttyUSB0", "", 0x1A86), port("/dev/ttyS0", "")};
+    EXPECT_EQ(open_alone().port_info->text(), "'Auto' finds the NIIMBOT for you (recommended).\n"
+                                              "Available ports:\n"
+                                              "  /dev/ttyUSB0   <- likely NIIMBOT");
+}
+
 TEST_F(SettingsWindowTest, RefreshReplacesTheChoicesOnly) {
     start();
     SettingsWindow w = open_alone();
@@ -472,6 +486,9 @@ TEST_F(SettingsWindowTest, LoginStartCheckBoxIsOffAndDisabledWhereTheSystemHasNo
     ASSERT_TRUE(box);
     EXPECT_FALSE(box->isEnabled());
     EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(box->toolTip(), "Not available on this system: Tagwright can start itself at log-in "
+                              "only on Windows. Add it to this desktop's startup programs instead.")
+        << "the greyed box says why";
     button(win, "Save")->click();
     EXPECT_TRUE(fake.login_start->calls.empty());
 }
