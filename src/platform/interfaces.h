@@ -58,6 +58,9 @@ public:
     // Opens the file with the program associated with its type. Returns the empty text on
     // success, otherwise the reason it failed.
     virtual std::string open_with_associated_program(const std::string& path) = 0;
+    // Whether this system has a way to open files with their associated programs at all, so
+    // that a window need not offer what cannot work. Asked on the GUI thread.
+    virtual bool can_open_with_associated_program() = 0;
 };
 
 // A window of the desktop, as an opaque number; 0 is no window.

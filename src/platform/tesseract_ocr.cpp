@@ -1,4 +1,5 @@
 #include "platform/tesseract_ocr.h"
+#include "platform/tesseract_library.h"
 
 #include <tesseract/capi.h>
 
@@ -11,15 +12,6 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#ifdef _WIN32
-#include "platform/win32/win32_text.h"
-
-#include <leptonica/allheaders.h>
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
 
 namespace tw::platform {
 
@@ -38,90 +30,6 @@ struct TessCalls {
     decltype(&TessBaseAPIClear) clear = nullptr;
 };
 
-// The library (with Leptonica and their own dependencies) is loaded on first use and stays
-// loaded: a program that never reads the screen never carries it, and a missing library
-// fails that reading alone, not the program's start.
-#ifdef _WIN32
-
-using Library = HMODULE;
-
-// From the program's own folder, where the Windows build ships it, by its full path; its
-// dependencies are looked for in that folder first.
-Library open_library(std::string& why) {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
-        if (n == 0) {
-            why = win32::system_message(GetLastError());
-            return nullptr;
-        }
-        if (n < path.size()) {
-            path.resize(n);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    path = path.substr(0, path.find_last_of(L"\\/") + 1) + L"" TW_TESSERACT_LIBRARY;
-    Library library = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (!library) {
-        why = win32::system_message(GetLastError());
-    }
-    return library;
-}
-
-void* find_call(Library library, const char* name) {
-    return reinterpret_cast<void*>(GetProcAddress(library, name));
-}
-
-void close_library(Library library) {
-    FreeLibrary(library);
-}
-
-// Leptonica (loaded with the library) is built without image codecs here and would warn
-// about them on every start of the engine.
-void quiet_library(Library) {
-    if (HMODULE leptonica = GetModuleHandleW(L"" TW_LEPTONICA_LIBRARY)) {
-        if (auto set_severity = reinterpret_cast<decltype(&setMsgSeverity)>(
-                reinterpret_cast<void*>(GetProcAddress(leptonica, "setMsgSeverity")))) {
-            set_severity(L_SEVERITY_NONE);
-        }
-    }
-}
-
-#else
-
-using Library = void*;
-
-Library open_library(std::string& why) {
-    Library library = dlopen(TW_TESSERACT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char* error = dlerror();
-        why = error ? error : "unknown error";
-    }
-    return library;
-}
-
-void* find_call(Library library, const char* name) {
-    return dlsym(library, name);
-}
-
-void close_library(Library library) {
-    dlclose(library);
-}
-
-// Tesseract built with OpenMP runs its parallel loops on a team of threads; on a small
-// screenshot and a busy two-core machine the team costs several times the work it shares.
-// With no active parallel level every such loop runs on the calling thread alone. Looked up
-// in the library's own dependencies, as only some builds use OpenMP.
-void quiet_library(Library library) {
-    using SetLevels = void (*)(int);
-    if (void* symbol = dlsym(library, "omp_set_max_active_levels")) {
-        reinterpret_cast<SetLevels>(symbol)(0);
-    }
-}
-
-#endif
-
 // The engines started and not yet deleted, so that they can be ended before the library's
 // own static objects go at exit.
 std::mutex& live_mutex() {
@@ -136,15 +44,18 @@ std::set<TessBaseAPI**>& live_engines() {
 
 void end_live_engines();
 
-// The library's calls, the library loaded at the first call. Throws when it cannot be.
+// The library's calls, the library loaded at the first call. Throws when it cannot be. The
+// library (with Leptonica and their own dependencies) stays loaded: a program that never reads
+// the screen never carries it, and a missing library fails that reading alone, not the
+// program's start.
 const TessCalls& tess_calls() {
-    static Library library = nullptr;
+    static tesseract_library::Handle loaded = nullptr;
     static TessCalls calls;
-    if (library) {
+    if (loaded) {
         return calls;
     }
     std::string why;
-    Library handle = open_library(why);
+    tesseract_library::Handle handle = tesseract_library::open(why);
     if (!handle) {
         throw std::runtime_error(std::string("the Tesseract library (") + TW_TESSERACT_LIBRARY +
                                  ") could not be loaded: " + why);
@@ -152,7 +63,8 @@ const TessCalls& tess_calls() {
     TessCalls found;
     bool complete = true;
     const auto look_up = [&](auto& call, const char* name) {
-        call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(find_call(handle, name));
+        call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(
+            tesseract_library::find(handle, name));
         complete = complete && call != nullptr;
     };
     look_up(found.create, "TessBaseAPICreate");
@@ -165,13 +77,12 @@ const TessCalls& tess_calls() {
     look_up(found.delete_text, "TessDeleteText");
     look_up(found.clear, "TessBaseAPIClear");
     if (!complete) {
-        close_library(handle);
+        tesseract_library::close(handle);
         throw std::runtime_error(std::string("the Tesseract library (") + TW_TESSERACT_LIBRARY +
                                  ") lacks the calls of its C API");
     }
-    quiet_library(handle);
     calls = found;
-    library = handle;
+    loaded = handle;
     return calls;
 }
 

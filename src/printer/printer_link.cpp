@@ -3,6 +3,7 @@
 #include "common/diagnostics.h"
 #include "common/errors.h"
 #include "common/startup.h"
+#include "printer/printer_state.h"
 #include "thermlink/thermlink.h"
 
 #include <QRegularExpression>
@@ -134,8 +135,10 @@ void stop_if_cancelled(const LabelProgress& progress) {
     }
 }
 
-// The state after a label; a reply that was not a frame is dropped with its bytes.
-void read_state(thermlink::PrinterClient& client, const LabelProgress& progress) {
+// The printer's state, told to the caller when the printer answered; a reply that was not a
+// frame is dropped with its bytes.
+std::optional<thermlink::HeartbeatRecord> read_state(thermlink::PrinterClient& client,
+                                                     const LabelProgress& progress) {
     std::optional<thermlink::HeartbeatRecord> beat;
     try {
         beat = client.heartbeat();
@@ -144,6 +147,22 @@ void read_state(thermlink::PrinterClient& client, const LabelProgress& progress)
     }
     if (beat && progress.heartbeat) {
         progress.heartbeat(*beat);
+    }
+    return beat;
+}
+
+// One label. An error frame says only that the printer refused: its state, read at once on
+// the port still open, says why, and the failure carries that reason.
+void print_label(thermlink::PrinterClient& client, const LabelBitmap& bitmap,
+                 const LabelProgress& progress) {
+    try {
+        client.print_image(bitmap, 3);
+    } catch (const thermlink::PrinterError& refused) {
+        const QString reason = refusal_reason(read_state(client, progress));
+        const QString what = refused.request() ? thermlink::request_name(*refused.request())
+                                               : QStringLiteral("the request");
+        throw thermlink::PrinterError(refused.request(), QStringLiteral("the printer refused ") +
+                                                             what + QStringLiteral(": ") + reason);
     }
 }
 
@@ -187,7 +206,7 @@ void print_to_niimbot(const LabelBitmap& bitmap, const QString& port, bool wake_
         if (progress.starting) {
             progress.starting(copy);
         }
-        client.print_image(bitmap, 3);
+        print_label(client, bitmap, progress);
         if (progress.printed) {
             progress.printed(copy);
         }

@@ -88,7 +88,9 @@ struct LabelProgress {
 // copy starts clean). The port is open only during the call. Throws when a label was not
 // printed, after the ones that were: PrintCancelled when `cancelled` said so,
 // ComponentMissingError when the printer package or the serial-port component is missing,
-// OSError when the port cannot be opened, or the protocol's failure.
+// OSError when the port cannot be opened, or the protocol's failure. A refusal (an error
+// frame, PrinterError) says why: a heartbeat read at once, before the port closes, gives the
+// reason for its message (refusal_reason) and is told to `heartbeat` like any other.
 void print_to_niimbot(const LabelBitmap& bitmap, const QString& port, bool wake_first = false,
                       int copies = 1, const LabelProgress& progress = {});
 

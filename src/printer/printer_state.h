@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace tw::printer {
 
 // How we read the heartbeat's small numbers: a closing state other than 0 is an open lid, a
@@ -24,6 +26,11 @@ bool needs_attention(const thermlink::HeartbeatRecord& beat);
 // "Printer: battery 3/4, paper OK, lid closed - 10:42"; what the heartbeat left out is left
 // out here too. `at` is the time the heartbeat was read, as the window shows it.
 QString describe_printer_state(const thermlink::HeartbeatRecord& beat, const QString& at);
+
+// Why the printer refused a request, from the state it reported right after: "lid open",
+// "paper out" and "battery low", those that hold; with none of them, "busy or not ready" and
+// what the state does show; "reason not given" when the state could not be read.
+QString refusal_reason(const std::optional<thermlink::HeartbeatRecord>& beat);
 
 // What a failed print says first: one sentence for an open lid, one for paper out.
 QStringList printer_state_warnings(const thermlink::HeartbeatRecord& beat);

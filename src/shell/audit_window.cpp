@@ -79,7 +79,12 @@ AuditWindow::AuditWindow(QWidget* parent, platform::Platform platform)
     path_label->setStyleSheet(
         QStringLiteral("color: %1; background: %2;").arg(style::MUTED_MID, style::BAR_BG));
     auto* open_button = new QPushButton(QStringLiteral("Open in Excel"), bar);
+    open_button->setObjectName(QStringLiteral("audit_open_external"));
     open_button->setFont(style::ui_font(9));
+    // Not offered where nothing could open the file.
+    if (!platform_.shell->can_open_with_associated_program()) {
+        open_button->hide();
+    }
     auto* refresh_button = new QPushButton(QStringLiteral("Refresh"), bar);
     refresh_button->setFont(style::ui_font(9));
     auto* close_button = new QPushButton(QStringLiteral("Close"), bar);

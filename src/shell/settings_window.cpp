@@ -33,8 +33,9 @@ namespace {
 using style::make_label;
 using style::ui_font;
 
-const QString BODY_BG = QStringLiteral("#f4f6f9");
-const QString NOTE_STYLE = QStringLiteral("color: #666666; background: #f4f6f9;");
+const QString BODY_STYLE = QStringLiteral("background: %1;").arg(style::WINDOW_BG);
+const QString NOTE_STYLE =
+    QStringLiteral("color: %1; background: %2;").arg(style::MUTED_MID, style::WINDOW_BG);
 
 // Why the log-in box is greyed: only Windows gives Tagwright a way to start itself.
 const QString LOGIN_START_UNAVAILABLE =
@@ -49,7 +50,7 @@ QString port_line(const QString& device, const QString& description) {
 }
 
 QLabel* section_label(const QString& text, QWidget* parent) {
-    return make_label(text, ui_font(11, true), QStringLiteral("background: #f4f6f9;"), parent);
+    return make_label(text, ui_font(11, true), BODY_STYLE, parent);
 }
 
 QLineEdit* make_field(int points, int chars, QWidget* parent) {
@@ -122,7 +123,8 @@ SettingsWindow::SettingsWindow(QWidget* parent, const Settings& record, SaveActi
     win->setWindowTitle(QStringLiteral("Settings"));
     win->resize(520, 520);
     win->setObjectName(QStringLiteral("settings_window"));
-    win->setStyleSheet(QStringLiteral("#settings_window { background: #f4f6f9; }"));
+    win->setStyleSheet(
+        QStringLiteral("#settings_window { background: %1; }").arg(style::WINDOW_BG));
     win->setAttribute(Qt::WA_StyledBackground, true);
 
     auto* body = new QVBoxLayout(win);
@@ -168,8 +170,7 @@ SettingsWindow::SettingsWindow(QWidget* parent, const Settings& record, SaveActi
     tape_h_var = make_field(11, 6, win);
     tape_h_var->setText(setting_text(settings, "tape_height", QStringLiteral("30")));
     tape_row->addWidget(tape_w_var);
-    tape_row->addWidget(
-        make_label(QStringLiteral(" x "), QFont(), QStringLiteral("background: #f4f6f9;"), win));
+    tape_row->addWidget(make_label(QStringLiteral(" x "), QFont(), BODY_STYLE, win));
     tape_row->addWidget(tape_h_var);
     tape_row->addSpacing(8);
     tape_row->addWidget(make_label(QStringLiteral(" mm  (standard NIIMBOT B1: 50 x 30)"),
@@ -205,7 +206,7 @@ SettingsWindow::SettingsWindow(QWidget* parent, const Settings& record, SaveActi
     // from there each time it opens.
     login_start_check = new QCheckBox(QStringLiteral("Start Tagwright when I log in"), win);
     login_start_check->setFont(ui_font(10));
-    login_start_check->setStyleSheet(QStringLiteral("background: #f4f6f9;"));
+    login_start_check->setStyleSheet(BODY_STYLE);
     const bool can_start = platform_.login_start && platform_.login_start->available();
     login_start_check->setEnabled(can_start);
     login_start_check->setChecked(can_start && platform_.login_start->enabled());
@@ -220,12 +221,15 @@ SettingsWindow::SettingsWindow(QWidget* parent, const Settings& record, SaveActi
     button_row->setSpacing(0);
     auto* cancel = style::make_button(
         QStringLiteral("Cancel"), ui_font(10),
-        QStringLiteral("QPushButton { background: #e9ecef; border: none; padding: 6px 20px; }"),
+        QStringLiteral("QPushButton { background: %1; border: none; padding: 6px 20px; }")
+            .arg(style::SECONDARY_BG),
         false, win);
-    auto* save = style::make_button(QStringLiteral("Save"), ui_font(10, true),
-                                    QStringLiteral("QPushButton { background: #0b5ed7; color: "
-                                                   "white; border: none; padding: 6px 20px; }"),
-                                    true, win);
+    auto* save = style::make_button(
+        QStringLiteral("Save"), ui_font(10, true),
+        QStringLiteral(
+            "QPushButton { background: %1; color: %2; border: none; padding: 6px 20px; }")
+            .arg(style::PRIMARY, style::ON_PRIMARY),
+        true, win);
     style::add_right_aligned(button_row, {cancel, save});
     body->addLayout(button_row);
     body->addSpacing(10);

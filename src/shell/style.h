@@ -23,7 +23,7 @@ inline const QString POPUP_BG = QStringLiteral("#ffffff"); // the quick-label po
 
 // Muted texts, darkest first.
 inline const QString MUTED_TEXT = QStringLiteral("#555555");  // the banner's detail line
-inline const QString MUTED_MID = QStringLiteral("#666666");   // the audit log's path
+inline const QString MUTED_MID = QStringLiteral("#666666");   // the audit log's path, notes
 inline const QString MUTED_LIGHT = QStringLiteral("#888888"); // the capability strip
 
 // The frame around the label preview, standing for the edge of the tape.

@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <optional>
+
 // The failure kinds of the printer-protocol package.
 namespace tw::thermlink {
 
@@ -25,10 +28,19 @@ public:
     explicit MalformedFrameError(const QString& message) : Error("MalformedFrameError", message) {}
 };
 
-// The printer answered the request being exchanged with an error frame (type 0xDB).
+// The printer answered the request being exchanged with an error frame (type 0xDB). The
+// frame says no more than that: the client raises it without a message, naming the request
+// refused; whoever can learn why (from the printer's state) raises it again with the reason.
 class PrinterError : public Error {
 public:
     PrinterError() : Error("PrinterError", std::string()) {}
+    PrinterError(std::optional<std::uint8_t> request, const QString& message)
+        : Error("PrinterError", message), request_(request) {}
+    // The request code the error frame answered; none when not known.
+    std::optional<std::uint8_t> request() const noexcept { return request_; }
+
+private:
+    std::optional<std::uint8_t> request_;
 };
 
 // The printer answered the request being exchanged with a not-supported frame (type 0x00).

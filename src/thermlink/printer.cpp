@@ -157,7 +157,7 @@ std::optional<NiimbotPacket> PrinterClient::_transceive(std::uint8_t reqcode,
         std::optional<NiimbotPacket> reply;
         for (NiimbotPacket& packet : _recv()) {
             if (packet.type == ERROR_TYPE) {
-                throw PrinterError();
+                throw PrinterError(reqcode, QString());
             }
             if (packet.type == NOT_SUPPORTED_TYPE) {
                 throw NotSupportedError();

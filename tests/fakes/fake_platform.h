@@ -50,9 +50,11 @@ public:
         opened.push_back(path);
         return failure;
     }
+    bool can_open_with_associated_program() override { return can_open; }
 
     std::vector<std::string> opened;
-    std::string failure; // what the next open reports; empty for success
+    std::string failure;  // what the next open reports; empty for success
+    bool can_open = true; // whether the system has a way to open files at all
 };
 
 struct ShownDialog {

@@ -6,6 +6,9 @@
 #include "printer/printer_link.h"
 #include "thermlink/errors.h"
 
+#include <cctype>
+#include <functional>
+
 namespace tw::printer {
 namespace {
 
@@ -40,13 +43,80 @@ TEST_F(FaultOnSimulator, PrinterThatNeverAnswersFailsOnTheFirstRequest) {
     EXPECT_EQ(requests(*sim), std::vector<std::string>{"21 03"});
 }
 
+// Nothing of the print follows the refusal: only the heartbeat that asks why.
 TEST_F(FaultOnSimulator, ErrorFrameStopsTheSequenceWithNoEndCommands) {
     printersim::Behaviour b;
     b.error_reply_to = 0x01; // START_PRINT
     start(b);
-    EXPECT_EQ(print_failure(), "PrinterError: ");
-    EXPECT_EQ(requests(*sim), (std::vector<std::string>{"21 03", "23 01", "01 01"}));
+    EXPECT_EQ(print_failure(), "PrinterError: the printer refused START_PRINT: busy or not ready "
+                               "(battery 4/4, paper OK, lid closed)");
+    EXPECT_EQ(requests(*sim), (std::vector<std::string>{"21 03", "23 01", "01 01", "dc 01"}));
 }
+
+struct RefusalCase {
+    const char* what;
+    std::function<void(printersim::Behaviour&)> arrange;
+    std::string failure;
+    int heartbeats_told; // the state read after the refusal, when it answered
+};
+
+class RefusalOnSimulator : public FaultOnSimulator,
+                           public ::testing::WithParamInterface<RefusalCase> {};
+
+// A refusal says why, from the state the printer reports right after it, and that state
+// reaches the caller as every heartbeat does; the port closes all the same.
+TEST_P(RefusalOnSimulator, CarriesTheReasonThePrintersStateGives) {
+    printersim::Behaviour b;
+    GetParam().arrange(b);
+    start(b);
+    int beats = 0;
+    LabelProgress progress;
+    progress.heartbeat = [&](const thermlink::HeartbeatRecord&) {
+        ++beats;
+    };
+    try {
+        print_to_niimbot(sample_label(384, 40), sim->port_path(), false, 1, progress);
+        ADD_FAILURE() << "the print succeeded";
+    } catch (const thermlink::PrinterError& e) {
+        EXPECT_EQ(error_text(e).toStdString(), GetParam().failure);
+    }
+    EXPECT_EQ(beats, GetParam().heartbeats_told);
+    EXPECT_EQ(fds_open_on(sim->port_path()), 0) << "port left open";
+    EXPECT_EQ(sim->labels_printed(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, RefusalOnSimulator,
+    ::testing::Values(
+        RefusalCase{"lid open", [](printersim::Behaviour& b) { b.lid_open = true; },
+                    "PrinterError: the printer refused START_PRINT: lid open", 1},
+        RefusalCase{"paper out", [](printersim::Behaviour& b) { b.paper_out = true; },
+                    "PrinterError: the printer refused START_PRINT: paper out", 1},
+        RefusalCase{"both, battery low",
+                    [](printersim::Behaviour& b) {
+                        b.lid_open = b.paper_out = true;
+                        b.battery = 1;
+                    },
+                    "PrinterError: the printer refused START_PRINT: lid open, paper out, "
+                    "battery low",
+                    1},
+        // The heartbeat is refused as well: there is no state to give a reason.
+        RefusalCase{"every request refused",
+                    [](printersim::Behaviour& b) { b.error_reply_to = printersim::ANY_REQUEST; },
+                    "PrinterError: the printer refused SET_LABEL_DENSITY: reason not given", 0},
+        RefusalCase{"heartbeat garbled",
+                    [](printersim::Behaviour& b) {
+                        b.error_reply_to = 0x03; // START_PAGE_PRINT
+                        b.garble_heartbeat = true;
+                    },
+                    "PrinterError: the printer refused START_PAGE_PRINT: reason not given", 0}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) {
+        std::string name;
+        for (const char* c = info.param.what; *c; ++c) {
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        }
+        return name;
+    });
 
 TEST_F(FaultOnSimulator, NotSupportedFrameFails) {
     printersim::Behaviour b;
@@ -67,8 +137,9 @@ TEST_F(FaultOnSimulator, FailedWakeUpProbesAreIgnoredAndThePrintGoesAhead) {
     printersim::Behaviour b;
     b.error_reply_to = printersim::ANY_REQUEST;
     start(b);
-    EXPECT_EQ(print_failure(true), "PrinterError: ");
-    EXPECT_EQ(requests(*sim), (std::vector<std::string>{"40 0b", "dc 01", "21 03"}));
+    EXPECT_EQ(print_failure(true),
+              "PrinterError: the printer refused SET_LABEL_DENSITY: reason not given");
+    EXPECT_EQ(requests(*sim), (std::vector<std::string>{"40 0b", "dc 01", "21 03", "dc 01"}));
 }
 
 TEST_F(FaultOnSimulator, PrinterGoingSilentInTheRowsLeavesEndPageUnanswered) {
@@ -106,14 +177,16 @@ TEST_F(FaultOnSimulator, PaperRunningOutStopsTheCopiesAfterTheLabelsThatPrinted)
                  thermlink::PrinterError);
     EXPECT_EQ(printed, std::vector<int>{1});
     EXPECT_EQ(sim->labels_printed(), 1);
-    // The heartbeat after the first label already told of the empty roll.
-    ASSERT_EQ(beats.size(), 1u);
+    // The heartbeat after the first label already told of the empty roll, and the one after
+    // the refusal tells it again.
+    ASSERT_EQ(beats.size(), 2u);
     EXPECT_EQ(beats[0].paperstate, 1);
+    EXPECT_EQ(beats[1].paperstate, 1);
     const auto seen = requests(*sim);
-    ASSERT_EQ(seen.size(), 11u);
-    EXPECT_EQ(std::vector<std::string>(seen.end() - 3, seen.end()),
-              (std::vector<std::string>{"21 03", "23 01", "01 01"}))
-        << "the second copy stops at START_PRINT and sends nothing after it";
+    ASSERT_EQ(seen.size(), 12u);
+    EXPECT_EQ(std::vector<std::string>(seen.end() - 4, seen.end()),
+              (std::vector<std::string>{"21 03", "23 01", "01 01", "dc 01"}))
+        << "the second copy stops at START_PRINT: only the heartbeat asking why follows";
     EXPECT_EQ(fds_open_on(sim->port_path()), 0);
 }
 

@@ -579,6 +579,26 @@ TEST_F(AuditWindowTest, CellsThatLookLikeFormulasAreShownAsGiven) {
               "Encoding: UTF-8 with byte-order mark");
 }
 
+// The button is offered only where the system can open the file, and opens it when clicked.
+TEST_F(AuditWindowTest, OpenInExcelIsShownOnlyWhereSomethingCanOpenTheFile) {
+    log.audit_log("A B", "x", "manual", true);
+    for (const bool can_open : {true, false}) {
+        SCOPED_TRACE(can_open ? "can open" : "cannot open");
+        fake.shell->can_open = can_open;
+        fake.shell->opened.clear();
+        AuditWindow w(&parent, fake.platform());
+        auto* open = w.win->findChild<QPushButton*>("audit_open_external");
+        ASSERT_NE(open, nullptr);
+        EXPECT_EQ(open->text(), "Open in Excel");
+        EXPECT_EQ(open->isVisible(), can_open);
+        if (can_open) {
+            open->click();
+            EXPECT_EQ(fake.shell->opened.size(), 1u);
+        }
+        w.win->close();
+    }
+}
+
 TEST_F(AuditWindowTest, OpenInExcelGoesThroughTheShellAndReportsFailure) {
     log.audit_log("A B", "x", "manual", true);
     AuditWindow w(&parent, fake.platform());

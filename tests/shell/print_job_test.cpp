@@ -272,7 +272,7 @@ TEST_F(PrintJobTest, PaperRunningOutPartWaySaysHowManyPrintedAndRecordsTheFailur
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1][4], "yes");
     EXPECT_EQ(rows[2][4], "no");
-    EXPECT_EQ(rows[2][5], "PrinterError: ");
+    EXPECT_EQ(rows[2][5], "PrinterError: the printer refused START_PRINT: paper out");
     EXPECT_EQ(app->print_count, 1);
     EXPECT_EQ(app->count_label->text(), "Today: 1");
     EXPECT_EQ(app->last_print_ts(), fake.clock->now) << "a label printed: the printer is awake";
@@ -287,7 +287,7 @@ TEST_F(PrintJobTest, PaperRunningOutPartWaySaysHowManyPrintedAndRecordsTheFailur
     EXPECT_EQ(lines[0], "The printer reports it is out of paper.");
     EXPECT_EQ(lines[1], "Printed 1 of 3, then: The printer refused the label. Check that the lid "
                         "is closed and labels are loaded.");
-    EXPECT_EQ(lines[5], "Error: PrinterError: ");
+    EXPECT_EQ(lines[5], "Error: PrinterError: the printer refused START_PRINT: paper out");
     EXPECT_EQ(std::count(diag.lines.begin(), diag.lines.end(),
                          "[Print] OK on " + sim.port_path().toStdString()),
               0);
@@ -366,7 +366,9 @@ TEST_F(PrintJobTest, LidOpenAtTheWakeUpLeadsTheFailureBox) {
     EXPECT_TRUE(fake.dialogs->shown[0].text.startsWith(
         "The printer reports its lid open.\nThe printer refused the label."))
         << fake.dialogs->shown[0].text.toStdString();
-    EXPECT_EQ(audit_rows().back()[5], "PrinterError: ") << "the audit row keeps the error";
+    EXPECT_EQ(audit_rows().back()[5],
+              "PrinterError: the printer refused START_PRINT: lid open, battery low")
+        << "the audit row keeps the error";
 
     // Closed again: the next print succeeds and the state follows.
     b.lid_open = false;
@@ -377,6 +379,43 @@ TEST_F(PrintJobTest, LidOpenAtTheWakeUpLeadsTheFailureBox) {
     EXPECT_EQ(app->status_label->text(), "Printed!");
     EXPECT_EQ(app->printer_label->text(), "Printer: battery 3/4, paper OK, lid closed - 09:15");
     EXPECT_TRUE(app->printer_label->styleSheet().contains(style::PRINTER_FG + ";"));
+}
+
+// The lid opened after a print that left the header at "lid closed": the next print is not
+// woken, so the refusal itself reads the state, and every report of it says why.
+TEST_F(PrintJobTest, RefusalAfterTheLidOpenedSaysSoAndRefreshesTheHeader) {
+    start();
+    offer_simulator();
+    app->_on_test_print();
+    finish_print(*app);
+    ASSERT_EQ(app->status_label->text(), "Printed!");
+    ASSERT_EQ(app->printer_label->text(), "Printer: battery 4/4, paper OK, lid closed - 09:15");
+
+    printersim::Behaviour b;
+    b.lid_open = true;
+    sim.set_behaviour(b);
+    fake.clock->local.minute = 20;
+    sim.clear_received();
+    fakes::DiagCapture diag;
+    app->_on_test_print();
+    finish_print(*app);
+
+    ASSERT_FALSE(woke()) << "no wake-up heartbeat: the state comes from the refusal";
+    const std::string error = "PrinterError: the printer refused START_PRINT: lid open";
+    EXPECT_EQ(app->printer_label->text(), "Printer: battery 4/4, paper OK, lid open - 09:20");
+    EXPECT_TRUE(app->printer_label->styleSheet().contains(style::PRINTER_WARNING_FG));
+    EXPECT_EQ(app->status_label->text(), "Print failed");
+    EXPECT_EQ(app->detail_label->text(), "The printer reports its lid open.");
+    EXPECT_EQ(audit_rows().back()[5].toStdString(), error);
+    ASSERT_EQ(fake.dialogs->shown.size(), 1u);
+    const QStringList box = fake.dialogs->shown[0].text.split('\n');
+    EXPECT_EQ(box[0], "The printer reports its lid open.");
+    EXPECT_TRUE(box.contains(QString::fromStdString("Error: " + error)))
+        << fake.dialogs->shown[0].text.toStdString();
+    const std::string port = sim.port_path().toStdString();
+    for (const std::string& line : {"[Print] " + port + " failed: " + error, error}) {
+        EXPECT_EQ(std::count(diag.lines.begin(), diag.lines.end(), line), 1) << line;
+    }
 }
 
 TEST_F(PrintJobTest, CursorGoesToTheEmptyNameAfterASuccessAndStaysAfterAFailure) {

@@ -88,9 +88,16 @@ TEST_F(ClientTest, StrayBytesFailThisExchangeAndTheNextOne) {
 
 // --- Exchange ---
 
+// The error frame fails the exchange without a message, naming the request it refused.
 TEST_F(ClientTest, ErrorFrameAfterTheReplyInTheSamePassFails) {
     transport.chunks = {frame(0x31, hex("01")) + frame(ERROR_TYPE, hex("01"))};
-    EXPECT_THROW(client.set_label_density(3), PrinterError);
+    try {
+        client.set_label_density(3);
+        FAIL() << "nothing thrown";
+    } catch (const PrinterError& e) {
+        EXPECT_EQ(e.request(), std::optional<std::uint8_t>(0x21));
+        EXPECT_EQ(error_text(e).toStdString(), "PrinterError: ");
+    }
 }
 
 TEST_F(ClientTest, NotSupportedFrameFailsTheExchange) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "common/label_bitmap.h"
+#include "printer-sim/sim_pages.h"
+#include "printer-sim/sim_protocol.h"
 
 #include <QByteArray>
 #include <QString>
@@ -122,8 +124,6 @@ private:
     void take_frames();
     void protocol_error(const QString& line);
     void flush_stray();
-    bool check_request(std::uint8_t type, const QByteArray& data);
-    void check_order(std::uint8_t type);
 
     SimulatorConfig config_;
     QString port_path_;
@@ -140,9 +140,6 @@ private:
     std::optional<LabelBitmap> last_label_;
     QString last_png_path_;
     int labels_printed_ = 0;
-    // The highest number among the label PNG files already in the folder at start: a new run
-    // numbers its files on from there instead of overwriting an earlier run's labels.
-    int png_numbers_before_ = 0;
     int last_missing_rows_ = 0;
     std::vector<QString> protocol_errors_;
 
@@ -152,15 +149,11 @@ private:
     int density_ = 3;
     int label_type_ = 1;
     int end_print_false_left_ = 0;
-    std::optional<LabelBitmap> page_;
-    std::vector<bool> page_rows_seen_;
+    std::optional<Page> page_;
     int page_rows_received_ = 0;
-
-    // Where the client stands in the print sequence, as the printer checks it.
-    enum class Stage { Idle, DensitySet, LabelTypeSet, PrintStarted, PageStarted, Rows, PageEnded };
-    Stage stage_ = Stage::Idle;
-    bool disturbed_ = false; // the simulator misbehaved during the current sequence
-    QByteArray stray_;       // bytes not taken as a frame, not yet reported
+    LabelPictures pictures_;
+    PrintSequence sequence_;
+    QByteArray stray_; // bytes not taken as a frame, not yet reported
 };
 
 } // namespace tw::printersim

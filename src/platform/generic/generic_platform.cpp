@@ -7,6 +7,7 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace tw::platform {
@@ -21,6 +22,11 @@ public:
             return "No program is associated with " + path;
         }
         return {};
+    }
+    // Qt hands the file to xdg-open, the desktop's own opener; without it on the PATH (a
+    // bare X session, a server) nothing would open it.
+    bool can_open_with_associated_program() override {
+        return !QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty();
     }
 };
 
