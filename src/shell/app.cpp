@@ -281,21 +281,21 @@ void App::_save_settings(const Settings& new_settings) {
                                    QStringLiteral("Settings saved."));
 }
 
-QuickDOBPopup App::_open_quick_popup(const QString& name, const QString& title) {
-    QuickDOBPopup popup(
-        root, name, title,
+QuickDOBPopup* App::_open_quick_popup(const QString& name, const QString& title) {
+    auto* popup = new QuickDOBPopup(root, name, title, platform_.dialogs);
+    QObject::connect(
+        popup, &QuickDOBPopup::print_requested, root,
         [this](const QString& n, const QString& dob, const QString& notes, int copies) {
             _print(n, dob, QStringLiteral("hotkey"), notes, copies);
-        },
-        platform_.dialogs);
-    popup.set_print_checks({
+        });
+    popup->set_print_checks({
         [this] { return printing(); },
-        [this, win = popup.win](const QString& dob) { return _confirm_dob(win, dob); },
+        [this, popup](const QString& dob) { return _confirm_dob(popup, dob); },
         [this](std::function<bool()> print_when_free) {
             waiting_prints_.push_back(std::move(print_when_free));
         },
     });
-    popup.show_preview(_preview_renderer());
+    popup->show_preview(_preview_renderer());
     return popup;
 }
 
@@ -394,7 +394,7 @@ void App::_start_next_capture() {
     while (!capture_->busy() && !captures_waiting_.empty()) {
         const WaitingCapture press = captures_waiting_.front();
         captures_waiting_.erase(captures_waiting_.begin());
-        std::erase_if(popups_, [](const QuickDOBPopup& p) { return !p.is_open(); });
+        std::erase_if(popups_, [](const QPointer<QuickDOBPopup>& p) { return p.isNull(); });
         try {
             if (_is_own_window(press.hwnd)) {
                 diag::line("[F12] A Tagwright window is in front: nothing captured");
@@ -428,21 +428,15 @@ void App::_capture_ended() {
 
 void App::_show_capture(const capture::CaptureResult& found) {
     try {
-        QuickDOBPopup popup = _open_quick_popup(found.name.value_or(QString()), found.title);
+        QuickDOBPopup* popup = _open_quick_popup(found.name.value_or(QString()), found.title);
         if (found.dob) {
-            try {
-                popup.set_dob(*found.dob);
-            } catch (...) {
-                // The date field stays empty; the user types the date.
-            }
+            popup->set_dob(*found.dob);
         }
-        popup.show_capture(found, captured_at_);
-        for (QuickDOBPopup& older : popups_) {
-            if (older.is_open()) {
-                older.mark_older();
-            }
+        popup->show_capture(found, captured_at_);
+        std::erase_if(popups_, [](const QPointer<QuickDOBPopup>& p) { return p.isNull(); });
+        for (const QPointer<QuickDOBPopup>& older : popups_) {
+            older->mark_older();
         }
-        std::erase_if(popups_, [](const QuickDOBPopup& p) { return !p.is_open(); });
         popups_.push_back(popup);
     } catch (...) {
         diag::line(QStringLiteral("[F12] capture failed: ") + current_error_text());
@@ -475,9 +469,9 @@ bool App::_is_own_window(platform::WindowHandle hwnd) const {
 
 void App::_bring_forward() {
     for (auto it = popups_.rbegin(); it != popups_.rend(); ++it) {
-        if (it->is_open()) {
-            it->win->raise();
-            it->win->activateWindow();
+        if (*it) {
+            (*it)->raise();
+            (*it)->activateWindow();
             return;
         }
     }

@@ -11,6 +11,7 @@
 #include "storage/audit_log.h"
 #include "storage/settings.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <atomic>
@@ -105,8 +106,8 @@ public:
     void _open_audit();
 
     // Opens a quick-label popup over the main window whose Print prints with the source
-    // "hotkey"; gives its handle, through which the date can be put in afterwards.
-    QuickDOBPopup _open_quick_popup(const QString& name, const QString& title);
+    // "hotkey". The popup belongs to the main window and closes itself.
+    QuickDOBPopup* _open_quick_popup(const QString& name, const QString& title);
 
     // Starts the hotkey listener where the system has one. Whether the key was registered
     // arrives later, from the listener thread, and is shown by _show_f12_state.
@@ -192,7 +193,7 @@ private:
     // Drops the oldest pending press once its capture is done.
     void _press_done();
     // The quick-label popups opened by captures, oldest first (closed ones are dropped).
-    std::vector<QuickDOBPopup> popups_;
+    std::vector<QPointer<QuickDOBPopup>> popups_;
     // Retries the waiting audit rows while there are any.
     QTimer* audit_retry_timer_ = nullptr;
     // The one print job at a time; owned by root's object tree.

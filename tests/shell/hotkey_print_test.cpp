@@ -25,11 +25,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
 
+#include "find_widget.h"
 #include "print_wait.h"
 
 #include <optional>
@@ -38,6 +40,7 @@ namespace tw {
 namespace {
 
 using testing_support::finish_print;
+using testing_support::widget;
 
 using fakes::read_file;
 using fakes::write_file;
@@ -90,13 +93,13 @@ protected:
 TEST_F(HotkeyPrintTest, EnterInThePopupPrintsWithSourceHotkey) {
     start();
     app->name_var->setText(QStringLiteral("Typed By Hand"));
-    QuickDOBPopup popup =
+    QPointer<QuickDOBPopup> popup =
         app->_open_quick_popup(QStringLiteral("Olivia Grace Sample"),
                                QStringLiteral("Best Practice - SAMPLE, Olivia Grace  (45 yrs)  "
                                               "DOB: 12/03/1980"));
-    popup.set_dob(QStringLiteral("12/03/1980"));
-    popup.notes_var->setText(QStringLiteral("fasting"));
-    press_enter(popup.dob_var);
+    popup->set_dob(QStringLiteral("12/03/1980"));
+    widget<QLineEdit>(popup, "quick_notes")->setText(QStringLiteral("fasting"));
+    press_enter(widget<QLineEdit>(popup, "quick_dob"));
 
     EXPECT_EQ(sim.labels_printed(), 1);
     EXPECT_EQ(*sim.last_label(), from_image(QImage(dir.path() + "/last_label.png")));
@@ -108,7 +111,7 @@ TEST_F(HotkeyPrintTest, EnterInThePopupPrintsWithSourceHotkey) {
     EXPECT_EQ(app->detail_label->text(), "Olivia Grace Sample  -  12/03/1980");
     EXPECT_EQ(app->print_count, 1);
     EXPECT_EQ(app->name_var->text(), "Typed By Hand") << "a hotkey print leaves the form alone";
-    EXPECT_FALSE(popup.win && popup.win->isVisible());
+    EXPECT_FALSE(popup && popup->isVisible());
     EXPECT_TRUE(fake.dialogs->shown.empty());
 }
 
@@ -118,32 +121,33 @@ TEST_F(HotkeyPrintTest, PopupPrintWhileAnotherPrintRunsWaitsForItThenPrints) {
     start();
     app->_print(QStringLiteral("Jane Citizen"), QStringLiteral("01/02/1990"));
     ASSERT_TRUE(app->printing());
-    QuickDOBPopup waits =
+    QPointer<QuickDOBPopup> waits =
         app->_open_quick_popup(QStringLiteral("Olivia Grace Sample"),
                                QStringLiteral("Best Practice - SAMPLE, Olivia Grace"));
-    waits.set_dob(QStringLiteral("12/03/1980"));
-    send_enter(waits.dob_var);
-    ASSERT_TRUE(waits.win);
-    EXPECT_TRUE(waits.win->isVisible());
-    EXPECT_TRUE(waits.busy_line->isVisible());
-    EXPECT_EQ(waits.busy_line->text(),
+    waits->set_dob(QStringLiteral("12/03/1980"));
+    send_enter(widget<QLineEdit>(waits, "quick_dob"));
+    ASSERT_TRUE(waits);
+    EXPECT_TRUE(waits->isVisible());
+    EXPECT_TRUE(widget<QLabel>(waits, "busy_line")->isVisible());
+    EXPECT_EQ(widget<QLabel>(waits, "busy_line")->text(),
               "A label is still printing: this one prints when it is done.");
-    EXPECT_FALSE(waits.dob_var->isEnabled()) << "what will print cannot change while it waits";
-    auto* popup_print = waits.win->findChild<QPushButton*>(QStringLiteral("quick_print"));
+    EXPECT_FALSE(widget<QLineEdit>(waits, "quick_dob")->isEnabled())
+        << "what will print cannot change while it waits";
+    auto* popup_print = waits->findChild<QPushButton*>(QStringLiteral("quick_print"));
     ASSERT_TRUE(popup_print);
     EXPECT_FALSE(popup_print->isEnabled());
 
-    QuickDOBPopup withdrawn = app->_open_quick_popup(QStringLiteral("Noah Tester"),
-                                                     QStringLiteral("Genie - Noah Tester"));
-    withdrawn.set_dob(QStringLiteral("05/06/1971"));
-    send_enter(withdrawn.dob_var);
-    EXPECT_TRUE(withdrawn.busy_line->isVisible());
-    withdrawn.close();
+    QPointer<QuickDOBPopup> withdrawn = app->_open_quick_popup(
+        QStringLiteral("Noah Tester"), QStringLiteral("Genie - Noah Tester"));
+    withdrawn->set_dob(QStringLiteral("05/06/1971"));
+    send_enter(widget<QLineEdit>(withdrawn, "quick_dob"));
+    EXPECT_TRUE(widget<QLabel>(withdrawn, "busy_line")->isVisible());
+    withdrawn->close();
 
     // The first job ends; the waiting popup's print starts by itself and ends in turn.
     testing_support::run_events_until([&] { return audit_rows().size() == 3; });
     finish_print(*app);
-    EXPECT_FALSE(waits.win && waits.win->isVisible());
+    EXPECT_FALSE(waits && waits->isVisible());
     EXPECT_EQ(sim.labels_printed(), 2);
     const auto rows = audit_rows();
     ASSERT_EQ(rows.size(), 3u) << "the withdrawn popup printed nothing";
@@ -157,26 +161,28 @@ TEST_F(HotkeyPrintTest, PopupPrintWhileAnotherPrintRunsWaitsForItThenPrints) {
 // box to close, and prints after it.
 TEST_F(HotkeyPrintTest, PopupPrintWhileAFailureBoxIsOpenPrintsAfterIt) {
     start(R"({"com_port": "/dev/tagwright-test-no-such-port"})");
-    std::optional<QuickDOBPopup> popup;
+    QPointer<QuickDOBPopup> popup;
+    bool opened = false;
     fake.dialogs->while_open = [&](const fakes::ShownDialog& box) {
-        if (box.title != "Print failed" || popup) {
+        if (box.title != "Print failed" || opened) {
             return;
         }
+        opened = true;
         popup = app->_open_quick_popup(QStringLiteral("Olivia Grace Sample"),
                                        QStringLiteral("Best Practice - SAMPLE, Olivia Grace"));
         popup->set_dob(QStringLiteral("12/03/1980"));
-        send_enter(popup->dob_var);
-        ASSERT_TRUE(popup->win);
-        EXPECT_TRUE(popup->win->isVisible());
-        EXPECT_TRUE(popup->busy_line->isVisible());
+        send_enter(widget<QLineEdit>(popup, "quick_dob"));
+        ASSERT_TRUE(popup);
+        EXPECT_TRUE(popup->isVisible());
+        EXPECT_TRUE(widget<QLabel>(popup, "busy_line")->isVisible());
         EXPECT_EQ(audit_rows().size(), 2u) << "only the failed test print so far";
     };
     app->_on_test_print();
     testing_support::run_events_until([&] { return audit_rows().size() == 3; });
     fake.dialogs->while_open = nullptr;
     finish_print(*app);
-    ASSERT_TRUE(popup);
-    EXPECT_FALSE(popup->win && popup->win->isVisible());
+    ASSERT_TRUE(opened);
+    EXPECT_FALSE(popup && popup->isVisible());
     // It fails again here, on the missing port: the row shows the popup's patient.
     const QStringList row = audit_rows().back();
     EXPECT_EQ(row.mid(1, 3), (QStringList{"Olivia Grace Sample", "12/03/1980", "hotkey"}));
@@ -185,10 +191,10 @@ TEST_F(HotkeyPrintTest, PopupPrintWhileAFailureBoxIsOpenPrintsAfterIt) {
 TEST_F(HotkeyPrintTest, PopupQuestionsADateThatCannotBeRightAndStaysOpenOnNo) {
     // No printer: the audit row shows what the print job was given.
     start(R"({"com_port": "/dev/tagwright-test-no-such-port"})");
-    QuickDOBPopup popup = app->_open_quick_popup(QStringLiteral("Olivia Grace Sample"),
-                                                 QStringLiteral("Genie - Olivia Grace Sample"));
-    popup.set_dob(QStringLiteral("31/04/1980"));
-    press_enter(popup.dob_var);
+    QPointer<QuickDOBPopup> popup = app->_open_quick_popup(
+        QStringLiteral("Olivia Grace Sample"), QStringLiteral("Genie - Olivia Grace Sample"));
+    popup->set_dob(QStringLiteral("31/04/1980"));
+    press_enter(widget<QLineEdit>(popup, "quick_dob"));
     ASSERT_EQ(fake.dialogs->shown.size(), 1u);
     EXPECT_EQ(fake.dialogs->shown[0].kind, "question");
     EXPECT_EQ(fake.dialogs->shown[0].text,
@@ -196,14 +202,14 @@ TEST_F(HotkeyPrintTest, PopupQuestionsADateThatCannotBeRightAndStaysOpenOnNo) {
               "Print anyway?");
     EXPECT_TRUE(fake.dialogs->shown[0].parent_visible) << "asked over the popup";
     EXPECT_FALSE(QFile::exists(AUDIT_FILE)) << "No prints nothing";
-    ASSERT_TRUE(popup.win);
-    EXPECT_TRUE(popup.win->isVisible()) << "No leaves the popup open to correct the date";
+    ASSERT_TRUE(popup);
+    EXPECT_TRUE(popup->isVisible()) << "No leaves the popup open to correct the date";
 
     fake.dialogs->answer_yes = true;
-    press_enter(popup.dob_var);
+    press_enter(widget<QLineEdit>(popup, "quick_dob"));
     ASSERT_TRUE(QFile::exists(AUDIT_FILE));
     EXPECT_EQ(audit_rows().back()[2], "31/04/1980") << "printed as typed";
-    EXPECT_FALSE(popup.win && popup.win->isVisible());
+    EXPECT_FALSE(popup && popup->isVisible());
 }
 
 void type_text(QWidget* field, const QString& text) {
@@ -216,26 +222,27 @@ void type_text(QWidget* field, const QString& text) {
 // The popup's preview follows what is typed and is the label the print sends, dot for dot.
 TEST_F(HotkeyPrintTest, PopupPreviewFollowsTypingAndIsTheLabelThePrintSends) {
     start(R"({"clinic_name": "Hill St Clinic", "tape_height": 25})");
-    QuickDOBPopup popup = app->_open_quick_popup(QStringLiteral("Olivia Sample"),
-                                                 QStringLiteral("Genie - Olivia Sample"));
-    ASSERT_TRUE(popup.preview);
+    QPointer<QuickDOBPopup> popup = app->_open_quick_popup(QStringLiteral("Olivia Sample"),
+                                                           QStringLiteral("Genie - Olivia Sample"));
+    ASSERT_TRUE(widget<LabelPreview>(popup, "label_preview"));
     // The popup makes room for the preview and stays on a 1366 x 768 screen.
-    EXPECT_LE(popup.win->width(), 1366);
-    EXPECT_LE(popup.win->height(), 768 - 80);
-    EXPECT_EQ(popup.win->height(), 480);
+    EXPECT_LE(popup->width(), 1366);
+    EXPECT_LE(popup->height(), 768 - 80);
+    EXPECT_EQ(popup->height(), 480);
 
-    type_text(popup.dob_var, QStringLiteral("12/03/1980"));
-    type_text(popup.notes_var, QStringLiteral("fasting"));
+    type_text(widget<QLineEdit>(popup, "quick_dob"), QStringLiteral("12/03/1980"));
+    type_text(widget<QLineEdit>(popup, "quick_notes"), QStringLiteral("fasting"));
     QCoreApplication::processEvents();
-    const QRect rect = popup.preview->label_rect();
+    const QRect rect = widget<LabelPreview>(popup, "label_preview")->label_rect();
     ASSERT_EQ(rect.size(), QSize(384, 200)) << "shown at one pixel per dot";
-    const LabelBitmap shown = from_image(popup.preview->grab(rect).toImage());
-    EXPECT_EQ(popup.preview->label(),
+    const LabelBitmap shown =
+        from_image(widget<LabelPreview>(popup, "label_preview")->grab(rect).toImage());
+    EXPECT_EQ(widget<LabelPreview>(popup, "label_preview")->label(),
               preview_request_label({"Olivia Sample", "12/03/1980", "hotkey", "fasting"},
                                     app->settings, *fake.clock)
                   .bitmap);
 
-    press_enter(popup.notes_var);
+    press_enter(widget<QLineEdit>(popup, "quick_notes"));
     ASSERT_EQ(sim.labels_printed(), 1);
     EXPECT_EQ(shown, *sim.last_label());
 }
