@@ -24,3 +24,18 @@ template <class T> T* widget(const QObject* root, const char* name) {
 }
 
 } // namespace tw::testing_support
+
+#include <QAbstractButton>
+
+namespace tw::testing_support {
+
+// Clicks the button named `name` in `root`'s tree, as a user does: a disabled or hidden button
+// does nothing.
+inline void click(const QObject* root, const char* name) {
+    auto* button = widget<QAbstractButton>(root, name);
+    if (button->isEnabled() && button->isVisibleTo(button->window())) {
+        button->click();
+    }
+}
+
+} // namespace tw::testing_support

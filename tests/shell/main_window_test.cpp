@@ -29,10 +29,14 @@
 
 #include <gtest/gtest.h>
 
+#include "find_widget.h"
 #include "print_wait.h"
 
 namespace tw {
 namespace {
+
+using testing_support::click;
+using testing_support::widget;
 
 using testing_support::finish_print;
 
@@ -63,7 +67,7 @@ protected:
 
     std::unique_ptr<App> make_app() {
         auto app = std::make_unique<App>(&root, fake.platform());
-        root.set_close_handler([a = app.get()] { return a->_on_close(); });
+        root.set_close_handler([a = app.get()] { return a->close_requested(); });
         root.show();
         QApplication::setActiveWindow(&root);
         return app;
@@ -79,14 +83,14 @@ TEST_F(MainWindowTest, TitleStartLineAndStartState) {
     auto app = make_app();
     EXPECT_EQ(root.windowTitle().toStdString(), "Tagwright v19.3 - Pathology Label Printer");
     EXPECT_EQ(diag.lines, std::vector<std::string>{"[App] Tagwright v19.3 starting"});
-    EXPECT_EQ(app->count_label->text().toStdString(), "Today: 0");
-    EXPECT_EQ(app->status_label->text().toStdString(), "Ready");
-    EXPECT_EQ(app->detail_label->text().toStdString(),
+    EXPECT_EQ(widget<QLabel>(&root, "print_count")->text().toStdString(), "Today: 0");
+    EXPECT_EQ(widget<QLabel>(&root, "status_text")->text().toStdString(), "Ready");
+    EXPECT_EQ(widget<QLabel>(&root, "status_detail")->text().toStdString(),
               "Press Ctrl+F12 in your clinical software, or fill in the form below.");
-    EXPECT_EQ(app->print_count, 0);
+    EXPECT_EQ(app->print_count(), 0);
     EXPECT_EQ(app->last_print_ts(), 0.0);
     EXPECT_FALSE(app->printing());
-    EXPECT_FALSE(app->f12);
+    EXPECT_FALSE(app->hotkey_listening());
 }
 
 TEST_F(MainWindowTest, SettingsAreLoadedFromTheFile) {
@@ -95,9 +99,9 @@ TEST_F(MainWindowTest, SettingsAreLoadedFromTheFile) {
     f.write(R"({"hotkey": "Ctrl+Shift+L"})");
     f.close();
     auto app = make_app();
-    EXPECT_EQ(app->settings["hotkey"], "Ctrl+Shift+L");
+    EXPECT_EQ(app->settings()["hotkey"], "Ctrl+Shift+L");
     // Without the Windows hotkey facilities the start-up detail keeps naming Ctrl+F12.
-    EXPECT_EQ(app->detail_label->text().toStdString(),
+    EXPECT_EQ(widget<QLabel>(&root, "status_detail")->text().toStdString(),
               "Press Ctrl+F12 in your clinical software, or fill in the form below.");
 }
 
@@ -108,31 +112,33 @@ TEST_F(MainWindowTest, SizeAndMinimumSize) {
     EXPECT_EQ(root.size(), QSize(640, 480));
     // Squeezed, the preview still shows the whole label, smaller, in its proportions.
     QCoreApplication::processEvents();
-    const QRect rect = app->label_preview->label_rect();
+    const QRect rect = widget<LabelPreview>(&root, "form_preview")->label_rect();
     ASSERT_FALSE(rect.isEmpty());
     EXPECT_LT(rect.width(), 384);
     EXPECT_NEAR(double(rect.width()) / rect.height(), 384.0 / 240.0, 0.05);
-    EXPECT_TRUE(app->label_preview->rect().contains(rect));
+    EXPECT_TRUE(widget<LabelPreview>(&root, "form_preview")->rect().contains(rect));
 }
 
 TEST_F(MainWindowTest, EnterMovesDownTheFormAndFocusStartsOnTheName) {
     auto app = make_app();
-    EXPECT_EQ(QApplication::focusWidget(), app->name_var);
-    press_enter(app->name_var);
-    EXPECT_EQ(QApplication::focusWidget(), app->dob_var);
-    press_enter(app->dob_var);
-    EXPECT_EQ(QApplication::focusWidget(), app->notes_var);
+    EXPECT_EQ(QApplication::focusWidget(), widget<QLineEdit>(&root, "name_edit"));
+    press_enter(widget<QLineEdit>(&root, "name_edit"));
+    EXPECT_EQ(QApplication::focusWidget(), widget<QLineEdit>(&root, "dob_edit"));
+    press_enter(widget<QLineEdit>(&root, "dob_edit"));
+    EXPECT_EQ(QApplication::focusWidget(), widget<QLineEdit>(&root, "notes_edit"));
 }
 
 TEST_F(MainWindowTest, StatusBannerDrawsTextAndColours) {
     auto app = make_app();
-    app->_set_status("Printing...", "JANE  -  01/02/1990", "#e67e22", "#fff5e6");
-    EXPECT_EQ(app->status_label->text().toStdString(), "Printing...");
-    EXPECT_EQ(app->detail_label->text().toStdString(), "JANE  -  01/02/1990");
-    EXPECT_TRUE(app->status_label->styleSheet().contains("color: #e67e22"));
-    EXPECT_TRUE(app->status_frame->styleSheet().contains("#fff5e6"));
-    EXPECT_TRUE(app->detail_label->styleSheet().contains("color: #555555"));
-    EXPECT_TRUE(app->detail_label->styleSheet().contains("#fff5e6"));
+    // A print's first state; with no printer present it then fails.
+    app->print_label("JANE", "01/02/1990");
+    EXPECT_EQ(widget<QLabel>(&root, "status_text")->text().toStdString(), "Printing...");
+    EXPECT_EQ(widget<QLabel>(&root, "status_detail")->text().toStdString(), "JANE  -  01/02/1990");
+    EXPECT_TRUE(widget<QLabel>(&root, "status_text")->styleSheet().contains("color: #e67e22"));
+    EXPECT_TRUE(widget<QFrame>(&root, "status_banner")->styleSheet().contains("#fff5e6"));
+    EXPECT_TRUE(widget<QLabel>(&root, "status_detail")->styleSheet().contains("color: #555555"));
+    EXPECT_TRUE(widget<QLabel>(&root, "status_detail")->styleSheet().contains("#fff5e6"));
+    finish_print(*app);
 }
 
 struct StripCase {
@@ -152,7 +158,7 @@ TEST_P(CapabilityStrip, ShowsEachComponent) {
         fake.registry->set_other(key, "CurrentPatient", false);
     }
     auto app = make_app();
-    EXPECT_EQ(app->capability_label->text().toStdString(), GetParam().expected);
+    EXPECT_EQ(widget<QLabel>(&root, "capability_strip")->text().toStdString(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -175,15 +181,15 @@ TEST_F(MainWindowTest, StripNamesTheConfiguredHotkeyAndFollowsAChange) {
     f.write(R"({"hotkey": "Ctrl+Shift+L"})");
     f.close();
     auto app = make_app();
-    EXPECT_EQ(app->capability_label->text().toStdString(),
+    EXPECT_EQ(widget<QLabel>(&root, "capability_strip")->text().toStdString(),
               "Imaging [OK] | Serial [OK] | Thermlink [OK] | Ctrl+Shift+L [OK] | BPreg [-]");
-    Settings changed = app->settings;
+    Settings changed = app->settings();
     changed["hotkey"] = "F9";
-    app->_save_settings(changed);
-    EXPECT_EQ(app->capability_label->text().toStdString(),
+    app->apply_settings(changed);
+    EXPECT_EQ(widget<QLabel>(&root, "capability_strip")->text().toStdString(),
               "Imaging [OK] | Serial [OK] | Thermlink [OK] | F9 [OK] | BPreg [-]");
     // The long form, one item a line, is the strip's tooltip.
-    const QStringList tip = app->capability_label->toolTip().split('\n');
+    const QStringList tip = widget<QLabel>(&root, "capability_strip")->toolTip().split('\n');
     ASSERT_EQ(tip.size(), 7);
     EXPECT_EQ(tip[3].toStdString(), "F9 [OK]: the hotkey works on this system");
     EXPECT_EQ(tip[4].toStdString(), "BPreg [-]: Best Practice's current patient is not on this "
@@ -209,7 +215,7 @@ TEST_F(MainWindowTest, StripIsNotCutOffWithTheWidestFontHereAtTheDefaultAndLeast
     f.write(R"({"hotkey": "Ctrl+Alt+Shift+Pause"})"); // a long one
     f.close();
     auto app = make_app();
-    QLabel* strip = app->capability_label;
+    QLabel* strip = widget<QLabel>(&root, "capability_strip");
     // The widest font for this text among the fonts installed.
     QFont widest = strip->font();
     qreal widest_advance = 0;
@@ -280,8 +286,8 @@ TEST_F(MainWindowTest, HelpWindowsShowTheConfiguredHotkeyAndCloseWithTheMainWind
     f.write(R"({"hotkey": "F9"})");
     f.close();
     auto app = make_app();
-    app->_show_help();
-    app->_show_help();
+    click(&root, "help_button");
+    click(&root, "help_button");
     const auto areas = root.findChildren<QPlainTextEdit*>("help_text");
     ASSERT_EQ(areas.size(), 2);
     for (QPlainTextEdit* area : areas) {
@@ -299,8 +305,8 @@ TEST_F(MainWindowTest, HelpWindowsShowTheConfiguredHotkeyAndCloseWithTheMainWind
 
 TEST_F(MainWindowTest, AuditLogButtonOpensANewViewerEachTime) {
     auto app = make_app();
-    app->_open_audit();
-    app->_open_audit();
+    click(&root, "audit_button");
+    click(&root, "audit_button");
     int viewers = 0;
     for (QWidget* w : root.findChildren<QWidget*>()) {
         if (w->isWindow() && w->windowTitle() == "Audit Log" && w->isVisible()) {
@@ -321,16 +327,16 @@ QPushButton* button(QWidget& root, const QString& text) {
 
 TEST_F(MainWindowTest, EnterInTheNotesFieldPrintsAndInTheNameOrDateNever) {
     auto app = make_app(); // no printer: a print attempt ends in "Print failed"
-    app->name_var->setText("Jane Citizen");
-    app->dob_var->setText("01/02/1990");
-    press_enter(app->name_var);
-    press_enter(app->dob_var);
-    EXPECT_EQ(app->status_label->text().toStdString(), "Ready");
+    widget<QLineEdit>(&root, "name_edit")->setText("Jane Citizen");
+    widget<QLineEdit>(&root, "dob_edit")->setText("01/02/1990");
+    press_enter(widget<QLineEdit>(&root, "name_edit"));
+    press_enter(widget<QLineEdit>(&root, "dob_edit"));
+    EXPECT_EQ(widget<QLabel>(&root, "status_text")->text().toStdString(), "Ready");
     EXPECT_FALSE(QFile::exists(AUDIT_FILE));
     EXPECT_TRUE(fake.dialogs->shown.empty());
 
-    press_enter(app->notes_var);
-    EXPECT_EQ(app->status_label->text().toStdString(), "Print failed");
+    press_enter(widget<QLineEdit>(&root, "notes_edit"));
+    EXPECT_EQ(widget<QLabel>(&root, "status_text")->text().toStdString(), "Print failed");
     ASSERT_EQ(fake.dialogs->shown.size(), 1u);
     EXPECT_EQ(fake.dialogs->shown[0].title.toStdString(), "Print failed");
 }
@@ -345,7 +351,7 @@ TEST_F(MainWindowTest, BarButtonsReachTheirActions) {
     fake.dialogs->shown.clear();
     button(root, "Test Print")->click();
     testing_support::finish_prints();
-    EXPECT_EQ(app->status_label->text().toStdString(), "Print failed");
+    EXPECT_EQ(widget<QLabel>(&root, "status_text")->text().toStdString(), "Print failed");
     ASSERT_EQ(fake.dialogs->shown.size(), 1u);
     EXPECT_TRUE(fake.dialogs->shown[0].text.contains("\nCould not print label for: TEST PATIENT"));
 
@@ -368,16 +374,17 @@ TEST_F(MainWindowTest, BarButtonsReachTheirActions) {
 TEST_F(MainWindowTest, UnusableSettingsFileIsNamedInTheBannerUntilSettingsAreSaved) {
     fakes::write_file(SETTINGS_FILE, "{\"hotkey\": \"F9\",}");
     auto app = make_app();
-    EXPECT_EQ(app->settings, DEFAULT_SETTINGS());
-    EXPECT_TRUE(app->audit_warning_label->isVisible());
-    EXPECT_TRUE(
-        app->audit_warning_label->text().contains("kept as settings.invalid-20250304-091502.json"))
-        << app->audit_warning_label->text().toStdString();
+    EXPECT_EQ(app->settings(), DEFAULT_SETTINGS());
+    EXPECT_TRUE(widget<QLabel>(&root, "audit_warning")->isVisible());
+    EXPECT_TRUE(widget<QLabel>(&root, "audit_warning")
+                    ->text()
+                    .contains("kept as settings.invalid-20250304-091502.json"))
+        << widget<QLabel>(&root, "audit_warning")->text().toStdString();
     EXPECT_EQ(fakes::read_file(dir.path() + "/settings.invalid-20250304-091502.json"),
               "{\"hotkey\": \"F9\",}");
 
-    app->_save_settings(DEFAULT_SETTINGS());
-    EXPECT_FALSE(app->audit_warning_label->isVisible());
+    app->apply_settings(DEFAULT_SETTINGS());
+    EXPECT_FALSE(widget<QLabel>(&root, "audit_warning")->isVisible());
     EXPECT_TRUE(QFile::exists(SETTINGS_FILE));
 }
 
@@ -387,23 +394,23 @@ TEST_F(MainWindowTest, LockedAuditLogIsShownInTheBannerUntilTheRowsAreWritten) {
     fakes::write_file(SETTINGS_FILE, R"({"tape_width": "wide"})");
     ASSERT_TRUE(QDir(dir.path()).mkdir("audit_log.csv"));
     auto app = make_app();
-    EXPECT_FALSE(app->audit_warning_label->isVisible());
-    app->_on_test_print();
+    EXPECT_FALSE(widget<QLabel>(&root, "audit_warning")->isVisible());
+    click(&root, "test_print_button");
     finish_print(*app);
-    app->_on_test_print();
+    click(&root, "test_print_button");
     finish_print(*app);
-    EXPECT_TRUE(app->audit_warning_label->isVisible());
-    EXPECT_EQ(app->audit_warning_label->text().toStdString(),
+    EXPECT_TRUE(widget<QLabel>(&root, "audit_warning")->isVisible());
+    EXPECT_EQ(widget<QLabel>(&root, "audit_warning")->text().toStdString(),
               "Audit log is locked by another program: 2 rows waiting");
-    EXPECT_EQ(app->status_label->text().toStdString(), "Print failed");
+    EXPECT_EQ(widget<QLabel>(&root, "status_text")->text().toStdString(), "Print failed");
 
     ASSERT_TRUE(QDir(dir.path()).rmdir("audit_log.csv"));
     QElapsedTimer waited;
     waited.start();
-    while (app->audit_warning_label->isVisible() && waited.elapsed() < 10000) {
+    while (widget<QLabel>(&root, "audit_warning")->isVisible() && waited.elapsed() < 10000) {
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    EXPECT_FALSE(app->audit_warning_label->isVisible());
+    EXPECT_FALSE(widget<QLabel>(&root, "audit_warning")->isVisible());
     const auto rows = read_csv_rows(fakes::read_file(AUDIT_FILE));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1][3], "test");
@@ -415,7 +422,7 @@ TEST_F(MainWindowTest, RowsWaitingAtCloseAreMergedByTheNextStart) {
     fakes::write_file(SETTINGS_FILE, R"({"tape_width": "wide"})");
     {
         auto app = make_app();
-        app->_on_test_print();
+        click(&root, "test_print_button");
         finish_print(*app);
         root.close();
     }
@@ -423,7 +430,7 @@ TEST_F(MainWindowTest, RowsWaitingAtCloseAreMergedByTheNextStart) {
     ASSERT_TRUE(QDir(dir.path()).rmdir("audit_log.csv"));
     MainWindow next_root;
     App next(&next_root, fake.platform());
-    EXPECT_FALSE(next.audit_warning_label->isVisible());
+    EXPECT_FALSE(widget<QLabel>(&next_root, "audit_warning")->isVisible());
     EXPECT_FALSE(QFile::exists(audit_pending_file()));
     const auto rows = read_csv_rows(fakes::read_file(AUDIT_FILE));
     ASSERT_EQ(rows.size(), 2u);
@@ -447,7 +454,7 @@ TEST_F(MainWindowTest, StartProgramSettlesTheFolderTheFlagsAndTheCloseHandler) {
 
     // Closing the main window runs the close handler, which closes its other windows.
     program->root.show();
-    program->app->_show_help();
+    click(&program->root, "help_button");
     QWidget* help = nullptr;
     for (QWidget* w : program->root.findChildren<QWidget*>()) {
         if (w->isWindow() && w->windowTitle() == "Help") {

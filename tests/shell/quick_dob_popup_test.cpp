@@ -447,7 +447,7 @@ protected:
         IMAGING_AVAILABLE = SERIAL_AVAILABLE = THERMLINK_AVAILABLE = true;
         F12_AVAILABLE = false;
         app = std::make_unique<App>(&root, fake.platform());
-        root.set_close_handler([a = app.get()] { return a->_on_close(); });
+        root.set_close_handler([a = app.get()] { return a->close_requested(); });
         root.show();
     }
 
@@ -458,8 +458,8 @@ protected:
 };
 
 TEST_F(AppPopupTest, ClosingTheMainWindowClosesThePopupWithoutPrinting) {
-    QPointer<QuickDOBPopup> popup = app->_open_quick_popup(QStringLiteral("Olivia Grace Sample"),
-                                                           QStringLiteral("Best Practice"));
+    QPointer<QuickDOBPopup> popup = app->open_quick_popup(QStringLiteral("Olivia Grace Sample"),
+                                                          QStringLiteral("Best Practice"));
     popup->set_dob(QStringLiteral("12/03/1980"));
     ASSERT_TRUE(popup);
     EXPECT_EQ(popup->parentWidget(), &root);
@@ -467,7 +467,7 @@ TEST_F(AppPopupTest, ClosingTheMainWindowClosesThePopupWithoutPrinting) {
     flush_deletes();
     EXPECT_FALSE(popup);
     EXPECT_FALSE(QFile::exists(AUDIT_FILE)) << "nothing was printed or recorded";
-    EXPECT_EQ(app->print_count, 0);
+    EXPECT_EQ(app->print_count(), 0);
 }
 
 // The real question box answers No to Enter: a date in doubt is not printed by reflex.

@@ -24,8 +24,12 @@
 
 #include <gtest/gtest.h>
 
+#include "find_widget.h"
+
 namespace tw {
 namespace {
+
+using testing_support::click;
 
 using fakes::read_file;
 using fakes::write_file;
@@ -144,7 +148,7 @@ TEST_F(SettingsWindowTest, OpensModalWithTheRunningValues) {
     set_fields(win, "COM9", "10", "10", "x", "F11");
     button(win, "Cancel")->click();
     flush_deletes();
-    EXPECT_EQ(app->settings["hotkey"], "F9");
+    EXPECT_EQ(app->settings()["hotkey"], "F9");
     EXPECT_TRUE(fake.dialogs->shown.empty());
     EXPECT_EQ(restarts(), 0);
 }
@@ -330,7 +334,7 @@ TEST_F(SettingsWindowTest, SaveReplacesTheRunningRecordAndTheFileWhole) {
                                         "  \"hotkey\": \"Ctrl+F12\"\n"
                                         "}");
     EXPECT_EQ(
-        app->settings.dump(),
+        app->settings().dump(),
         R"({"com_port":"COM5","tape_width":62,"tape_height":40,"clinic_name":"Café","hotkey":"Ctrl+F12"})");
     ASSERT_EQ(fake.dialogs->shown.size(), 1u);
     EXPECT_EQ(fake.dialogs->shown[0].kind, "information");
@@ -365,11 +369,11 @@ TEST_F(SettingsWindowTest, ListenerRestartsWhenTheHotkeyTextDiffersInAnyWay) {
         MainWindow main_window;
         App case_app(&main_window, fake.platform());
         if (!c.before) {
-            case_app.settings.erase("hotkey");
+            case_app.settings().erase("hotkey");
         }
         const std::size_t before = fake.hotkeys->registrations.size();
         main_window.show();
-        case_app._open_settings();
+        click(&main_window, "settings_button");
         auto wins = main_window.findChildren<QWidget*>(QStringLiteral("settings_window"));
         ASSERT_EQ(wins.size(), 1);
         set_fields(wins[0], "Auto", "50", "30", "", c.typed);
@@ -395,8 +399,8 @@ TEST_F(SettingsWindowTest, UnwritableFileStillShowsSavedAndTheValuesApply) {
     EXPECT_EQ(diag.lines[1], "[F12 Hotkey] Registered F11 successfully");
     ASSERT_EQ(fake.dialogs->shown.size(), 1u);
     EXPECT_EQ(fake.dialogs->shown[0].title, "Saved");
-    EXPECT_EQ(app->settings["com_port"], "COM9");
-    EXPECT_EQ(app->settings["hotkey"], "F11");
+    EXPECT_EQ(app->settings()["com_port"], "COM9");
+    EXPECT_EQ(app->settings()["hotkey"], "F11");
     EXPECT_EQ(restarts(), 1);
 }
 
@@ -473,7 +477,7 @@ TEST_F(SettingsWindowTest, LoginStartThatCannotBeChangedIsShownAndTheSaveGoesOn)
     EXPECT_EQ(fake.dialogs->shown[0].title, "Start at log-in");
     EXPECT_NE(fake.dialogs->shown[0].text.indexOf("Access is denied."), -1);
     EXPECT_EQ(fake.dialogs->shown[1].title, "Saved");
-    EXPECT_EQ(app->settings["com_port"], "COM4");
+    EXPECT_EQ(app->settings()["com_port"], "COM4");
 }
 
 TEST_F(SettingsWindowTest, LoginStartCheckBoxIsOffAndDisabledWhereTheSystemHasNone) {
