@@ -11,8 +11,10 @@
 #include "shell/label_preview.h"
 #include "shell/main_window.h"
 #include "shell/program.h"
+#include "shell/quick_dob_popup.h"
 #include "storage/audit_log.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -465,6 +467,97 @@ TEST_F(MainWindowTest, StartProgramSettlesTheFolderTheFlagsAndTheCloseHandler) {
     ASSERT_TRUE(help->isVisible());
     program->root.close();
     EXPECT_FALSE(help->isVisible());
+}
+
+} // namespace
+} // namespace tw
+
+namespace tw {
+namespace {
+
+// Every widget that takes the focus, as the accessibility tree of `window` shows it, with the
+// name a screen reader would say.
+void collect_focusable(QAccessibleInterface* node, std::vector<std::pair<QObject*, QString>>& out) {
+    if (!node) {
+        return;
+    }
+    const QAccessible::State state = node->state();
+    if (state.focusable && !state.invisible) {
+        out.emplace_back(node->object(), node->text(QAccessible::Name));
+    }
+    for (int i = 0; i < node->childCount(); ++i) {
+        collect_focusable(node->child(i), out);
+    }
+}
+
+// The object names of the widgets Tab visits from `first`, `count` of them.
+std::vector<std::string> tab_order(QWidget* first, std::size_t count) {
+    std::vector<std::string> seen;
+    QApplication::setActiveWindow(first->window());
+    first->setFocus();
+    for (std::size_t i = 0; i < count; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        seen.push_back(focus ? focus->objectName().toStdString() : "<none>");
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(focus ? focus : first, &tab);
+    }
+    return seen;
+}
+
+TEST_F(MainWindowTest, AScreenReaderHearsANameForEveryInputAndTabFollowsTheReadingOrder) {
+    auto app = make_app();
+    std::vector<std::pair<QObject*, QString>> main_inputs;
+    collect_focusable(QAccessible::queryAccessibleInterface(&root), main_inputs);
+    EXPECT_GE(main_inputs.size(), 8u) << "fields, print row and bar buttons";
+    for (const auto& [object, name] : main_inputs) {
+        EXPECT_FALSE(name.trimmed().isEmpty()) << object->objectName().toStdString();
+    }
+    auto* name_edit = widget<QLineEdit>(&root, "name_edit");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(name_edit)->text(QAccessible::Name),
+              "Patient name");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(widget<QPushButton>(&root, "print_button"))
+                  ->text(QAccessible::Name),
+              "Print Label (Enter)");
+    EXPECT_EQ(widget<QPushButton>(&root, "print_button")->text(), "Print Label");
+    EXPECT_EQ(tab_order(name_edit, 5),
+              (std::vector<std::string>{"name_edit", "dob_edit", "notes_edit", "print_button",
+                                        "copies_spin"}));
+
+    capture::CaptureResult found;
+    found.title = QStringLiteral("Genie - TESTER, Noah");
+    found.name = QStringLiteral("Noah Tester");
+    found.name_from = capture::Source::Ocr;
+    found.dob = QStringLiteral("7/3/80");
+    found.dob_from = capture::Source::WindowTitle;
+    found.dob_year_in_doubt = true;
+    found.notices = {QStringLiteral("The window changed after the key press: check the patient.")};
+    QuickDOBPopup* popup = app->open_quick_popup(*found.name, found.title);
+    popup->set_dob(*found.dob);
+    popup->show_capture(found, QStringLiteral("09:15:02"));
+    std::vector<std::pair<QObject*, QString>> popup_inputs;
+    collect_focusable(QAccessible::queryAccessibleInterface(popup), popup_inputs);
+    EXPECT_GE(popup_inputs.size(), 6u);
+    for (const auto& [object, name] : popup_inputs) {
+        EXPECT_FALSE(name.trimmed().isEmpty()) << object->objectName().toStdString();
+    }
+    auto said = [](QWidget* w, QAccessible::Text what) {
+        return QAccessible::queryAccessibleInterface(w)->text(what);
+    };
+    auto* quick_name = widget<QLineEdit>(popup, "quick_name");
+    auto* quick_dob = widget<QLineEdit>(popup, "quick_dob");
+    EXPECT_EQ(said(widget<QPushButton>(popup, "quick_print"), QAccessible::Name), "Print (Enter)");
+    EXPECT_EQ(said(widget<QPushButton>(popup, "quick_cancel"), QAccessible::Name), "Cancel (Esc)");
+    // The red line and the amber field's line go with the name; the year's doubt with the date.
+    EXPECT_EQ(said(quick_name, QAccessible::Description),
+              "The window changed after the key press: check the patient.\n"
+              "read from the screen (OCR): check every letter and digit");
+    EXPECT_EQ(said(quick_dob, QAccessible::Description),
+              "from the window title\nTwo-digit year: write the full year");
+    EXPECT_EQ(tab_order(quick_name, 6),
+              (std::vector<std::string>{"quick_name", "quick_dob", "quick_notes", "quick_copies",
+                                        "quick_cancel", "quick_print"}))
+        << "the hidden offer button is skipped";
+    popup->close();
 }
 
 } // namespace
