@@ -6,7 +6,9 @@
 #include "fuzz_input.h"
 #include "storage/settings.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstddef>
@@ -29,8 +31,21 @@ void load_and_write(const std::uint8_t* data, std::size_t size) {
         check(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         check(file.write(reinterpret_cast<const char*>(data), qint64(size)) == qint64(size));
     }
-    const tw::Settings record = tw::load_settings();
+    const tw::LoadedSettings loaded =
+        tw::load_settings(tw::platform::LocalTime{2026, 12, 16, 9, 30, 0});
+    const tw::Settings& record = loaded.record;
     check(record.is_object());
+    if (!loaded.notice.isEmpty()) {
+        // A file that cannot be used is set aside whole, never overwritten.
+        check(!QFile::exists(tw::SETTINGS_FILE));
+        QFile kept(QFileInfo(tw::SETTINGS_FILE)
+                       .dir()
+                       .filePath(QStringLiteral("settings.invalid-20261216-093000.json")));
+        check(kept.open(QIODevice::ReadOnly));
+        check(kept.readAll() == QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+        kept.close();
+        check(kept.remove());
+    }
     const tw::Settings& defaults = tw::DEFAULT_SETTINGS();
     check(record.size() >= defaults.size());
     auto it = record.begin();

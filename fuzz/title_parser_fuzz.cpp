@@ -16,9 +16,11 @@ namespace {
 
 using tw::fuzz::check;
 
-bool is_name_character(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '-' || u == '\'' || u == ' ';
+// Letters of any script, combining marks, hyphens, apostrophes and blanks; a lone surrogate
+// (read as U+FFFD) is none of these.
+bool is_name_character(char32_t c) {
+    return QChar::isLetter(c) || QChar::isMark(c) || c == U'-' || c == U'\'' || c == U'\u2019' ||
+           c == U' ';
 }
 
 } // namespace
@@ -32,11 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QDate today(2026, 12, 15);
     const tw::capture::PatientPair pair = tw::capture::parse_window_title(title, today);
     if (pair.name) {
-        // A name is made of ASCII letters, hyphens, apostrophes and single inner blanks.
+        // A name is made of letters, hyphens, apostrophes and single inner blanks.
         check(!pair.name->isEmpty());
         check(!pair.name->startsWith(QLatin1Char(' ')) && !pair.name->endsWith(QLatin1Char(' ')));
         check(!pair.name->contains(QLatin1String("  ")));
-        for (QChar c : *pair.name) {
+        for (char32_t c : pair.name->toUcs4()) {
             check(is_name_character(c));
         }
     }
