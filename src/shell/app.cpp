@@ -259,8 +259,9 @@ void App::show_help() {
 }
 
 void App::open_settings() {
-    SettingsWindow(
-        root_, settings_, [this](const Settings& record) { apply_settings(record); }, platform_);
+    auto* window = new SettingsWindow(root_, settings_, platform_);
+    QObject::connect(window, &SettingsWindow::save_requested, root_,
+                     [this](const Settings& record) { apply_settings(record); });
 }
 
 void App::apply_settings(const Settings& new_settings) {
