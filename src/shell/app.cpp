@@ -255,7 +255,8 @@ void App::show_help() {
     const QString hotkey = setting_text(settings_, "hotkey", QStringLiteral("Ctrl+F12"));
     // Qt's X11 plugin is where the platform gives the X11 hotkey.
     const bool on_x11 = F12_AVAILABLE && QGuiApplication::platformName() == QLatin1String("xcb");
-    HelpWindow(root_, help_text(hotkey, on_x11));
+    // Owned by the main window; it deletes itself when closed.
+    new HelpWindow(root_, help_text(hotkey, on_x11));
 }
 
 void App::open_settings() {
@@ -302,7 +303,8 @@ QuickDOBPopup* App::open_quick_popup(const QString& name, const QString& title) 
 }
 
 void App::open_audit() {
-    AuditWindow(root_, platform_);
+    // Owned by the main window; it deletes itself when closed.
+    new AuditWindow(root_, platform_);
 }
 
 void App::start_hotkey() {
