@@ -75,6 +75,12 @@ QComboBox* make_combo(const QFont& font, int chars, QWidget* parent) {
     return combo;
 }
 
+// An editable combo box is named twice: some screen readers ask the box, others its field.
+void set_accessible_name(QComboBox* combo, const QString& name) {
+    combo->setAccessibleName(name);
+    combo->lineEdit()->setAccessibleName(name);
+}
+
 // The largest tape size, in millimetres, the settings window takes for either side.
 constexpr int MAX_TAPE_MM = 200;
 
@@ -142,7 +148,7 @@ SettingsWindow::SettingsWindow(QWidget* parent, const Settings& settings,
     // Port.
     com_combo_ = make_combo(QFont(), 10, this);
     com_combo_->setObjectName(QStringLiteral("com_combo"));
-    com_combo_->setAccessibleName(QStringLiteral("Printer COM port"));
+    set_accessible_name(com_combo_, QStringLiteral("Printer COM port"));
     com_combo_->addItems(port_choices());
     com_combo_->setCurrentText(setting_text(settings, "com_port", QStringLiteral("Auto")));
     add_section(QStringLiteral("Printer COM port"), com_combo_);
@@ -205,7 +211,7 @@ SettingsWindow::SettingsWindow(QWidget* parent, const Settings& settings,
     // Hotkey.
     hotkey_combo_ = make_combo(ui_font(11), 20, this);
     hotkey_combo_->setObjectName(QStringLiteral("hotkey_combo"));
-    hotkey_combo_->setAccessibleName(QStringLiteral("Print hotkey (used in clinical software)"));
+    set_accessible_name(hotkey_combo_, QStringLiteral("Print hotkey (used in clinical software)"));
     hotkey_combo_->addItems(HOTKEY_CHOICES);
     hotkey_combo_->setCurrentText(setting_text(settings, "hotkey", QStringLiteral("Ctrl+F12")));
     add_section(QStringLiteral("Print hotkey (used in clinical software)"), hotkey_combo_);

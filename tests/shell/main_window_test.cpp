@@ -16,6 +16,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -558,6 +559,51 @@ TEST_F(MainWindowTest, AScreenReaderHearsANameForEveryInputAndTabFollowsTheReadi
                                         "quick_cancel", "quick_print"}))
         << "the hidden offer button is skipped";
     popup->close();
+}
+
+TEST_F(MainWindowTest, AScreenReaderHearsEverySettingAndTabGoesDownTheSettingsWindow) {
+    auto app = make_app();
+    click(&root, "settings_button");
+    auto* settings = widget<QWidget>(&root, "settings_window");
+    std::vector<std::pair<QObject*, QString>> inputs;
+    collect_focusable(QAccessible::queryAccessibleInterface(settings), inputs);
+    EXPECT_GE(inputs.size(), 9u) << "five fields, the check box and three buttons";
+    for (const auto& [object, name] : inputs) {
+        EXPECT_FALSE(name.trimmed().isEmpty()) << object->objectName().toStdString();
+    }
+    auto said = [settings](const char* name, QAccessible::Text what) {
+        return QAccessible::queryAccessibleInterface(widget<QWidget>(settings, name))->text(what);
+    };
+    // An editable box is heard through its field, and labelled by its heading.
+    auto combo_said = [settings](const char* name) {
+        auto* combo = widget<QComboBox>(settings, name);
+        const auto labels =
+            QAccessible::queryAccessibleInterface(combo)->relations(QAccessible::Label);
+        const QString field =
+            QAccessible::queryAccessibleInterface(combo->lineEdit())->text(QAccessible::Name);
+        return std::make_pair(field, labels.isEmpty() ? QString()
+                                                      : labels[0].first->text(QAccessible::Name));
+    };
+    EXPECT_EQ(combo_said("com_combo"),
+              std::make_pair(QString("Printer COM port"), QString("Printer COM port")));
+    EXPECT_EQ(combo_said("hotkey_combo"),
+              std::make_pair(QString("Print hotkey (used in clinical software)"),
+                             QString("Print hotkey (used in clinical software)")));
+    EXPECT_EQ(said("tape_width_edit", QAccessible::Name), "Tape width (mm)");
+    EXPECT_EQ(said("tape_height_edit", QAccessible::Name), "Tape height (mm)");
+    EXPECT_EQ(said("clinic_edit", QAccessible::Name), "Clinic name (optional, prints on label)");
+    EXPECT_EQ(said("login_start_check", QAccessible::Name), "Start Tagwright when I log in");
+    // The lines beside a field go with it.
+    EXPECT_EQ(said("com_combo", QAccessible::Description),
+              widget<QLabel>(settings, "port_info")->text());
+    EXPECT_EQ(said("hotkey_combo", QAccessible::Description),
+              "Tip: 'Ctrl+F12' avoids Best Practice's F12=MIMS conflict.");
+    EXPECT_EQ(tab_order(widget<QWidget>(settings, "com_combo"), 10),
+              (std::vector<std::string>{"com_combo", "refresh_ports_button", "tape_width_edit",
+                                        "tape_height_edit", "clinic_edit", "hotkey_combo",
+                                        "login_start_check", "cancel_button", "save_button",
+                                        "com_combo"}));
+    settings->close();
 }
 
 } // namespace
