@@ -118,11 +118,22 @@ timeout 240 xvfb-run -a bash -c '
       /v CurrentPatient /t REG_SZ /d "SAMPLE, Olivia Grace" /f >/dev/null || exit 1
   cd "$run" && "$wine" tagwright.exe >"$out" 2>&1 &
   program=$!
+  # The label prints beside the window: the program is closed once the print'"'"'s audit row
+  # is there, as closing during a print asks whether to stop it.
+  wait_for_row() {
+    for _ in $(seq 600); do
+      grep -q ",hotkey," "$run/audit_log.csv" 2>/dev/null && return 0
+      sleep 0.2
+    done
+    echo "no audit row after 120 s"
+    return 1
+  }
   "$wine" "$driver" wait "$main" &&
     "$wine" "$driver" patient "Best Practice - SAMPLE, Olivia Grace" "D.O.B.:" "14/07/1962" ctrl+f12 \
         "Quick label - check details" &&
     "$wine" "$driver" keys enter &&
     "$wine" "$driver" gone "Quick label - check details" 120 &&
+    wait_for_row &&
     "$wine" "$driver" close-program "$main"
   helper=$?
   wait $program

@@ -213,7 +213,7 @@ int main(int argc, char* argv[]) {
             QStringLiteral("[App] Tagwright is already running: brought it to the front"));
         return 0;
     }
-    const auto program = tw::start_program(tw::make_app_platform());
+    auto program = tw::start_program(tw::make_app_platform());
     // --quit, Ctrl+C or SIGTERM end it as closing its window does.
     tw::platform::on_end_request(PROGRAM, [root = &program->root, asked = false]() mutable {
         if (!asked) {
@@ -224,6 +224,9 @@ int main(int argc, char* argv[]) {
     });
     program->root.show();
     const int status = qapp.exec();
+    // The App's own closing steps (a running print waited for, waiting audit rows kept) run
+    // here, before the process may end without its libraries' unloading steps.
+    program.reset();
     tw::diag::line("[App] Tagwright closed");
-    return status;
+    return tw::platform::end_process(status);
 }

@@ -42,4 +42,12 @@ QuitOutcome quit_running_copy(const QString& program, const QString& window_titl
 // in a terminal). Needs a QCoreApplication; call once.
 void on_end_request(const QString& program, std::function<void()> request);
 
+// The end of main once the program has closed (its rows and settings written, its windows and
+// workers gone): gives the status main returns. Windows: the process ends here with `status`,
+// without the runtime libraries' unloading steps, and the call does not return. There the
+// MinGW runtime's clean-up of thread keys at unloading can wait forever on a lock left held by
+// a thread that ended earlier, and the process would stay after its window closed; nothing of
+// the program's own is left to do at that point. Elsewhere: returns `status`.
+int end_process(int status);
+
 } // namespace tw::platform

@@ -86,6 +86,10 @@ QuitOutcome quit_running_copy(const QString& program, const QString& /*window_ti
     return lock.tryLock(0) ? QuitOutcome::CLOSED : QuitOutcome::STILL_RUNNING;
 }
 
+int end_process(int status) {
+    return status;
+}
+
 void on_end_request(const QString& /*program*/, std::function<void()> request) {
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {

@@ -489,12 +489,14 @@ void App::bring_forward() {
 }
 
 bool App::close_requested() {
+    if (print_->labels_pending() &&
+        !platform_.dialogs->question(
+            root_, QStringLiteral("Quit Tagwright"),
+            QStringLiteral("A label is printing. Stop after this label and quit?"))) {
+        return false;
+    }
     if (print_->busy()) {
-        if (!platform_.dialogs->question(
-                root_, QStringLiteral("Quit Tagwright"),
-                QStringLiteral("A label is printing. Stop after this label and quit?"))) {
-            return false;
-        }
+        // A job whose labels are all out may still be reading the printer's state.
         print_->cancel();
         // Its labels and the cancel are recorded before the rows are kept.
         print_->wait();

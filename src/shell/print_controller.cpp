@@ -27,6 +27,7 @@ bool PrintController::start(const PrintRequest& request) {
         return false;
     }
     busy_ = true;
+    reported_ = false;
     cancel_ = false;
     PrintOutcome failure;
     std::optional<PreparedJob> job = prepare_print_job(request, settings_, platform_,
@@ -86,6 +87,7 @@ void PrintController::wait() {
 
 void PrintController::report(const PrintRequest& request, const PrintOutcome& outcome) {
     reporting_ = true;
+    reported_ = true;
     if (!outcome.printed()) {
         settle_print_job(outcome, settings_, *platform_.clock, last_print_ts_);
     }

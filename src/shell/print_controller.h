@@ -35,6 +35,9 @@ public:
 
     // From start() until the job has ended and its finished() handlers have returned.
     bool busy() const { return busy_; }
+    // From start() until the job's outcome is reported: labels may still come out. After a
+    // success the job may still read the printer's state for a moment, busy but done.
+    bool labels_pending() const { return busy_ && !reported_; }
     // Starts the job; false, doing nothing, while another runs.
     bool start(const PrintRequest& request);
     // Stops the running job after its current label (or during the wake-up); the labels not
@@ -68,6 +71,7 @@ private:
     double last_print_ts_ = 0.0;
     bool busy_ = false;
     bool reporting_ = false;  // finished() handlers are running
+    bool reported_ = false;   // the running job's outcome has been reported
     bool worker_done_ = true; // no worker, or it has ended and been joined
     std::unique_ptr<QThread> worker_;
     std::atomic<bool> cancel_{false};

@@ -1012,6 +1012,28 @@ TEST_F(PrintJobTest, ClosingWhileALabelPrintsAsksAndStopsAfterTheLabel) {
     EXPECT_EQ(rows.back()[5], "Cancelled by user");
 }
 
+// Once every label is out the job only reads the printer's state: closing then asks nothing
+// and waits for that read.
+TEST_F(PrintJobTest, ClosingAfterTheLabelsAreOutAsksNothing) {
+    start();
+    offer_simulator();
+    root.set_close_handler([a = app.get()] { return a->close_requested(); });
+    printersim::Behaviour slow;
+    slow.reply_delay_ms = 400; // the state read after the label takes a while
+    sim.set_behaviour(slow);
+    app->print_label("Jane Citizen", "01/02/1990", "manual", "", 1);
+    testing_support::run_events_until(
+        [&] { return widget<QLabel>(&root, "status_text")->text() == "Printed!"; });
+    ASSERT_TRUE(app->printing()) << "the state after the label is still being read";
+    root.close();
+    EXPECT_TRUE(fake.dialogs->shown.empty());
+    EXPECT_FALSE(root.isVisible());
+    EXPECT_FALSE(app->printing());
+    EXPECT_EQ(sim.labels_printed(), 1);
+    ASSERT_EQ(audit_rows().size(), 2u);
+    EXPECT_EQ(audit_rows().back()[4], "yes");
+}
+
 // The banner has one owner: the Ready that an earlier success set up never covers a later
 // failure.
 TEST_F(PrintJobTest, ReadyOfAnEarlierSuccessDoesNotClearALaterFailure) {

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace tw::platform {
 
 Win32SessionMutex::Win32SessionMutex(const std::wstring& name) {
@@ -57,6 +60,12 @@ bool bring_window_to_front(const std::wstring& title) {
     // The program the user just started may hand the foreground on: it has it itself.
     SetForegroundWindow(window);
     return true;
+}
+
+void terminate_this_process(int status) {
+    std::fflush(nullptr);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+    std::abort(); // not reached: the process ends in the call above
 }
 
 } // namespace tw::platform

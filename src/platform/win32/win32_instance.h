@@ -41,6 +41,10 @@ bool post_to_window(const std::wstring& title, unsigned message);
 // `title`; false when there is no such window or the post failed.
 bool post_close_to_window(const std::wstring& title);
 
+// Ends this process at once with `status`, after flushing the C streams; the libraries'
+// unloading steps do not run.
+[[noreturn]] void terminate_this_process(int status);
+
 // The message number of the MSG that `native_message` points at.
 unsigned message_of(const void* native_message);
 

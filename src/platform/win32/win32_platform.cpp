@@ -117,6 +117,10 @@ void on_end_request(const QString& program, std::function<void()> request) {
     QCoreApplication::instance()->installNativeEventFilter(&filter);
 }
 
+int end_process(int status) {
+    terminate_this_process(status);
+}
+
 // Windows always has Arial: no stand-ins.
 QList<FontStandIn> font_stand_ins() {
     return {};
