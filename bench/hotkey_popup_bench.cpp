@@ -111,7 +111,7 @@ void BM_PressToPopup_FakeListener(benchmark::State& state) {
         samples.push_back(s);
     }
     report(state, samples);
-    app._on_close();
+    app.close_requested();
 }
 
 void BM_PressToPopup_XTest(benchmark::State& state) {
@@ -142,7 +142,7 @@ void BM_PressToPopup_XTest(benchmark::State& state) {
         samples.push_back(s);
     }
     report(state, samples);
-    app._on_close();
+    app.close_requested();
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 
@@ -52,11 +53,15 @@ template <typename Done> void run_until(Done done) {
 // Clicks Print Label and gives the seconds to the Printed state (or a failure). The job runs
 // beside the GUI; the printer's state after the label is read after Printed, and the next
 // click waits for it as a person typing the next patient would.
-double click_to_printed(tw::App& app) {
+double click_to_printed(tw::App& app, QWidget& root) {
     QElapsedTimer timer;
     timer.start();
-    app._on_print_clicked();
-    run_until([&] { return !app.status_label->text().startsWith(QStringLiteral("Printing")); });
+    root.findChild<QPushButton*>(QStringLiteral("print_button"))->click();
+    run_until([&] {
+        return !root.findChild<QLabel*>(QStringLiteral("status_text"))
+                    ->text()
+                    .startsWith(QStringLiteral("Printing"));
+    });
     const double wall = double(timer.nsecsElapsed()) / 1e9;
     run_until([&] { return !app.printing(); });
     return wall;
@@ -84,13 +89,18 @@ int main(int argc, char** argv) {
     double worst = 0;
     for (int i = 0; i < prints; ++i) {
         sim.clear_received();
-        app.name_var->setText(QStringLiteral("Jane Citizen-Smith"));
-        app.dob_var->setText(QStringLiteral("01/02/1990"));
-        app.notes_var->setText(
-            QStringLiteral("fasting bloods, collected 08:30 by the practice nurse"));
-        const double wall = click_to_printed(app);
-        if (app.status_label->text() != QStringLiteral("Printed!")) {
-            std::printf("print %d failed: %s\n", i + 1, qPrintable(app.detail_label->text()));
+        root.findChild<QLineEdit*>(QStringLiteral("name_edit"))
+            ->setText(QStringLiteral("Jane Citizen-Smith"));
+        root.findChild<QLineEdit*>(QStringLiteral("dob_edit"))
+            ->setText(QStringLiteral("01/02/1990"));
+        root.findChild<QLineEdit*>(QStringLiteral("notes_edit"))
+            ->setText(QStringLiteral("fasting bloods, collected 08:30 by the practice nurse"));
+        const double wall = click_to_printed(app, root);
+        if (root.findChild<QLabel*>(QStringLiteral("status_text"))->text() !=
+            QStringLiteral("Printed!")) {
+            std::printf(
+                "print %d failed: %s\n", i + 1,
+                qPrintable(root.findChild<QLabel*>(QStringLiteral("status_detail"))->text()));
             return 1;
         }
         const auto types = sim.request_types();
@@ -108,10 +118,12 @@ int main(int argc, char** argv) {
     }
     // Copies: the best of three tries of each, so that a busy machine does not decide it.
     auto timed_print = [&](int copies) {
-        app.copies_var->setValue(copies);
-        app.name_var->setText(QStringLiteral("Jane Citizen-Smith"));
-        app.dob_var->setText(QStringLiteral("01/02/1990"));
-        return click_to_printed(app);
+        root.findChild<QSpinBox*>(QStringLiteral("copies_spin"))->setValue(copies);
+        root.findChild<QLineEdit*>(QStringLiteral("name_edit"))
+            ->setText(QStringLiteral("Jane Citizen-Smith"));
+        root.findChild<QLineEdit*>(QStringLiteral("dob_edit"))
+            ->setText(QStringLiteral("01/02/1990"));
+        return click_to_printed(app, root);
     };
     double one = 1e9;
     double three = 1e9;
@@ -119,8 +131,10 @@ int main(int argc, char** argv) {
         one = std::min(one, timed_print(1));
         three = std::min(three, timed_print(3));
     }
-    if (app.status_label->text() != QStringLiteral("Printed 3 labels!")) {
-        std::printf("copies failed: %s\n", qPrintable(app.detail_label->text()));
+    if (root.findChild<QLabel*>(QStringLiteral("status_text"))->text() !=
+        QStringLiteral("Printed 3 labels!")) {
+        std::printf("copies failed: %s\n",
+                    qPrintable(root.findChild<QLabel*>(QStringLiteral("status_detail"))->text()));
         return 1;
     }
     std::printf("copies: one label %.3f s, three copies %.3f s, ratio to three labels %.4f "

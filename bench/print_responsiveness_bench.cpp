@@ -80,8 +80,8 @@ int main(int argc, char** argv) {
         last_turn = now;
     });
 
-    app._print(QStringLiteral("Jane Citizen-Smith"), QStringLiteral("01/02/1990"),
-               QStringLiteral("manual"), QString(), 10);
+    app.print_label(QStringLiteral("Jane Citizen-Smith"), QStringLiteral("01/02/1990"),
+                    QStringLiteral("manual"), QString(), 10);
     last_turn = 0;
     turns.start();
     const qint64 print_started = clock.elapsed();
@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
     turns.stop();
     const double print_s = double(clock.elapsed() - print_started) / 1000.0;
     std::printf("10 copies in %.1f s (%s); labels printed %d\n", print_s,
-                qPrintable(app.status_label->text()), sim.labels_printed());
+                qPrintable(root.findChild<QLabel*>(QStringLiteral("status_text"))->text()),
+                sim.labels_printed());
     std::printf("GUI thread's longest stall during the print: %.1f ms (aim: under 50)\n",
                 double(longest_stall) / 1e6);
     if (!press_ms.empty()) {
@@ -122,6 +123,6 @@ int main(int argc, char** argv) {
                     "ms, worst %.1f ms (aim: under 150)\n",
                     press_ms.size(), press_ms[press_ms.size() / 2], press_ms.back());
     }
-    app._on_close();
+    app.close_requested();
     return 0;
 }

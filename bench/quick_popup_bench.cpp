@@ -40,22 +40,21 @@ tw::PreviewRenderer preview_renderer() {
     };
 }
 
-tw::QuickDOBPopup open_popup(QWidget* root, bool with_preview) {
-    tw::QuickDOBPopup popup(
+tw::QuickDOBPopup* open_popup(QWidget* root, bool with_preview) {
+    auto* popup = new tw::QuickDOBPopup(
         root, QStringLiteral("Olivia Grace Sample"),
         QStringLiteral("Best Practice - SAMPLE, Olivia Grace  DOB: 12/03/1980"),
-        [](const QString&, const QString&, const QString&, int) {},
         tw::platform::make_real_platform().dialogs);
     if (with_preview) {
-        popup.show_preview(preview_renderer());
+        popup->show_preview(preview_renderer());
     }
-    popup.set_dob(QStringLiteral("12/03/1980"));
+    popup->set_dob(QStringLiteral("12/03/1980"));
     return popup;
 }
 
 // The widget the preview draws the label in, painted after the rest of the popup.
-QWidget* canvas(const tw::QuickDOBPopup& popup) {
-    return popup.preview->findChild<QWidget*>(QStringLiteral("preview_canvas"));
+QWidget* canvas(const tw::QuickDOBPopup* popup) {
+    return popup->findChild<QWidget*>(QStringLiteral("preview_canvas"));
 }
 
 // Runs events until `widget` has been painted.
@@ -75,11 +74,11 @@ void BM_OpenQuickPopup(benchmark::State& state) {
     root.show();
     QCoreApplication::processEvents();
     for (auto _ : state) {
-        tw::QuickDOBPopup popup = open_popup(&root, with_preview);
+        tw::QuickDOBPopup* popup = open_popup(&root, with_preview);
         PaintSeen seen;
-        until_painted(with_preview ? canvas(popup) : popup.win.data(), seen);
+        until_painted(with_preview ? canvas(popup) : popup, seen);
         state.PauseTiming();
-        popup.close();
+        popup->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
@@ -98,17 +97,18 @@ void BM_PreviewKeystroke(benchmark::State& state) {
     root.resize(1000, 560);
     root.show();
     QCoreApplication::processEvents();
-    tw::QuickDOBPopup popup = open_popup(&root, true);
+    tw::QuickDOBPopup* popup = open_popup(&root, true);
     PaintSeen seen;
     until_painted(canvas(popup), seen);
     const QString names[] = {QStringLiteral("Olivia Grace Sampl"),
                              QStringLiteral("Olivia Grace Sample")};
+    auto* name = popup->findChild<QLineEdit*>(QStringLiteral("quick_name"));
     int i = 0;
     for (auto _ : state) {
-        popup.name_var->setText(names[i++ % 2]);
+        name->setText(names[i++ % 2]);
         until_painted(canvas(popup), seen);
     }
-    popup.close();
+    popup->close();
 }
 BENCHMARK(BM_PreviewKeystroke)
     ->Unit(benchmark::kMillisecond)

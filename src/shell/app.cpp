@@ -39,132 +39,133 @@ const QString START_DETAIL =
 } // namespace
 
 App::App(QWidget* root_window, platform::Platform platform)
-    : root(root_window), settings(DEFAULT_SETTINGS()), audit(*platform.clock),
+    : root_(root_window), settings_(DEFAULT_SETTINGS()), audit_(*platform.clock),
       platform_(std::move(platform)), f12_receiver_(std::make_unique<QObject>()) {
     LoadedSettings loaded = load_settings(platform_.clock->local_now());
-    settings = std::move(loaded.record);
+    settings_ = std::move(loaded.record);
     settings_notice_ = loaded.notice;
-    print_ = new PrintController(settings, platform_, root);
-    QObject::connect(print_, &PrintController::copy_starting, root, [this](int copy, int copies) {
+    print_ = new PrintController(settings_, platform_, root_);
+    QObject::connect(print_, &PrintController::copy_starting, root_, [this](int copy, int copies) {
         if (copies > 1) {
-            _set_status(QStringLiteral("Printing %1 of %2...").arg(copy).arg(copies),
-                        detail_label->text(), style::PRINTING_FG, style::PRINTING_BG);
+            set_status(QStringLiteral("Printing %1 of %2...").arg(copy).arg(copies),
+                       detail_label_->text(), style::PRINTING_FG, style::PRINTING_BG);
         }
     });
     // Each label is its own audit row and count, written as soon as it has printed.
-    QObject::connect(print_, &PrintController::label_printed, root,
+    QObject::connect(print_, &PrintController::label_printed, root_,
                      [this](const PrintRequest& r, int) {
-                         _audit(r.name, r.dob, r.source, true);
-                         ++print_count;
-                         count_label->setText(QStringLiteral("Today: %1").arg(print_count));
+                         record_audit(r.name, r.dob, r.source, true);
+                         ++print_count_;
+                         count_label_->setText(QStringLiteral("Today: %1").arg(print_count_));
                      });
-    QObject::connect(print_, &PrintController::heartbeat_read, root,
+    QObject::connect(print_, &PrintController::heartbeat_read, root_,
                      [this](const thermlink::HeartbeatRecord& beat) {
                          printer_state_from_job_ = true;
-                         _show_printer_state(beat);
+                         show_printer_state(beat);
                      });
     QObject::connect(
-        print_, &PrintController::finished, root,
-        [this](const PrintRequest& r, const PrintOutcome& o) { _print_finished(r, o); });
-    QObject::connect(print_, &PrintController::idle, root, [this] { _print_idle(); });
-    capture_ = new CaptureController(platform_, root);
-    QObject::connect(capture_, &CaptureController::slow, root, [this] {
+        print_, &PrintController::finished, root_,
+        [this](const PrintRequest& r, const PrintOutcome& o) { print_finished(r, o); });
+    QObject::connect(print_, &PrintController::idle, root_, [this] { print_idle(); });
+    capture_ = new CaptureController(platform_, root_);
+    QObject::connect(capture_, &CaptureController::slow, root_, [this] {
         const Banner before = banner_;
         const int ready_left = ready_timer_->isActive() ? ready_timer_->remainingTime() : -1;
-        _set_status(QStringLiteral("Reading the window..."), QString(), style::READY_FG,
-                    style::READY_BG);
+        set_status(QStringLiteral("Reading the window..."), QString(), style::READY_FG,
+                   style::READY_BG);
         // Kept after the banner changed: any later state drops it.
         before_reading_ = before;
         ready_left_ms_ = ready_left;
     });
-    QObject::connect(capture_, &CaptureController::captured, root,
+    QObject::connect(capture_, &CaptureController::captured, root_,
                      [this](const capture::CaptureResult& found) {
-                         _capture_ended();
-                         _show_capture(found);
-                         _start_next_capture();
+                         capture_ended();
+                         show_capture(found);
+                         start_next_capture();
                      });
-    QObject::connect(capture_, &CaptureController::failed, root, [this](const QString& error) {
-        _capture_ended();
+    QObject::connect(capture_, &CaptureController::failed, root_, [this](const QString& error) {
+        capture_ended();
         diag::line(QStringLiteral("[F12] capture failed: ") + error);
-        _start_next_capture();
+        start_next_capture();
     });
-    ready_timer_ = new QTimer(root);
+    ready_timer_ = new QTimer(root_);
     ready_timer_->setSingleShot(true);
     ready_timer_->setInterval(READY_AFTER_MS);
-    QObject::connect(ready_timer_, &QTimer::timeout, root, [this] {
-        _set_status(QStringLiteral("Ready"), _ready_detail(), style::READY_FG, style::READY_BG);
+    QObject::connect(ready_timer_, &QTimer::timeout, root_, [this] {
+        set_status(QStringLiteral("Ready"), ready_detail(), style::READY_FG, style::READY_BG);
     });
-    printer_state_timer_ = new QTimer(root);
+    printer_state_timer_ = new QTimer(root_);
     printer_state_timer_->setInterval(PRINTER_STATE_REDRAW_MS);
-    QObject::connect(printer_state_timer_, &QTimer::timeout, root,
-                     [this] { _refresh_printer_state(); });
-    _build_ui();
-    audit_retry_timer_ = new QTimer(root);
+    QObject::connect(printer_state_timer_, &QTimer::timeout, root_,
+                     [this] { refresh_printer_state(); });
+    build_ui();
+    audit_retry_timer_ = new QTimer(root_);
     audit_retry_timer_->setInterval(AUDIT_RETRY_MS);
-    QObject::connect(audit_retry_timer_, &QTimer::timeout, root, [this] { _retry_audit(); });
+    QObject::connect(audit_retry_timer_, &QTimer::timeout, root_, [this] { retry_audit(); });
     // Rows kept at the end of the last run go in ahead of any of this one.
-    audit.merge_pending_file();
-    _show_audit_warning(); // rows it could not write yet wait, and are tried again in turn
-    _start_f12();
+    audit_.merge_pending_file();
+    show_audit_warning(); // rows it could not write yet wait, and are tried again in turn
+    start_hotkey();
 }
 
 App::~App() {
     // The close handler normally did this; a listener must never outlive the App it posts to.
-    if (f12) {
-        f12->stop();
+    if (hotkey_) {
+        hotkey_->stop();
     }
     capture_->abandon();
     // The labels of a job still running are recorded before the rows are kept.
     print_->cancel();
     print_->wait();
-    audit.retry();
-    audit.keep_waiting_rows();
+    audit_.retry();
+    audit_.keep_waiting_rows();
 }
 
-void App::_build_ui() {
-    root->setWindowTitle(main_window_title());
+void App::build_ui() {
+    root_->setWindowTitle(main_window_title());
     diag::line(QStringLiteral("[App] Tagwright ") + APP_VERSION + QStringLiteral(" starting"));
-    const MainWindowWidgets w = build_main_window(root, {
-                                                            [this] { _on_print_clicked(); },
-                                                            [this] { _on_test_print(); },
-                                                            [this] { _open_settings(); },
-                                                            [this] { _open_audit(); },
-                                                            [this] { _show_help(); },
-                                                            [this] { cancel_print(); },
-                                                        });
-    count_label = w.count_label;
-    status_frame = w.status_frame;
-    status_label = w.status_label;
-    detail_label = w.detail_label;
-    name_var = w.name_var;
-    dob_var = w.dob_var;
-    notes_var = w.notes_var;
-    copies_var = w.copies_var;
-    cancel_button = w.cancel_button;
+    const MainWindowWidgets w = build_main_window(root_, {
+                                                             [this] { print_form(); },
+                                                             [this] { test_print(); },
+                                                             [this] { open_settings(); },
+                                                             [this] { open_audit(); },
+                                                             [this] { show_help(); },
+                                                             [this] { print_->cancel(); },
+                                                         });
+    count_label_ = w.count_label;
+    status_frame_ = w.status_frame;
+    status_label_ = w.status_label;
+    detail_label_ = w.detail_label;
+    name_edit_ = w.name_edit;
+    dob_edit_ = w.dob_edit;
+    notes_edit_ = w.notes_edit;
+    copies_spin_ = w.copies_spin;
+    cancel_button_ = w.cancel_button;
     print_button_ = w.print_button;
     test_print_button_ = w.test_print_button;
-    capability_label = w.capability_label;
-    printer_label = w.printer_label;
-    label_preview = new LabelPreview(_preview_renderer(), w.preview_area);
-    w.preview_area->layout()->addWidget(label_preview);
-    label_preview->follow(name_var, dob_var, notes_var);
-    audit_warning_label = w.audit_warning_label;
-    _set_status(QStringLiteral("Ready"), START_DETAIL);
+    capability_label_ = w.capability_label;
+    printer_label_ = w.printer_label;
+    label_preview_ = new LabelPreview(preview_renderer(), w.preview_area);
+    label_preview_->setObjectName(QStringLiteral("form_preview"));
+    w.preview_area->layout()->addWidget(label_preview_);
+    label_preview_->follow(name_edit_, dob_edit_, notes_edit_);
+    audit_warning_label_ = w.audit_warning_label;
+    set_status(QStringLiteral("Ready"), START_DETAIL);
     // A failure belongs to the label it was about: typing the next one takes it down.
-    for (QLineEdit* field : {name_var, dob_var, notes_var}) {
-        QObject::connect(field, &QLineEdit::textEdited, root, [this] {
+    for (QLineEdit* field : {name_edit_, dob_edit_, notes_edit_}) {
+        QObject::connect(field, &QLineEdit::textEdited, root_, [this] {
             if (banner_.bg == style::FAILED_BG && !print_->busy()) {
-                _set_status(QStringLiteral("Ready"), _ready_detail(), style::READY_FG,
-                            style::READY_BG);
+                set_status(QStringLiteral("Ready"), ready_detail(), style::READY_FG,
+                           style::READY_BG);
             }
         });
     }
-    _show_capabilities();
+    show_capabilities();
 }
 
-PreviewRenderer App::_preview_renderer() {
+PreviewRenderer App::preview_renderer() {
     return [this](const QString& name, const QString& dob, const QString& notes) {
-        return preview_request_label({name, dob, QStringLiteral("manual"), notes}, settings,
+        return preview_request_label({name, dob, QStringLiteral("manual"), notes}, settings_,
                                      *platform_.clock);
     };
 }
@@ -218,151 +219,158 @@ QList<CapabilityItem> capability_items(platform::Registry& registry, const QStri
 
 } // namespace
 
-void App::_show_capabilities() {
+void App::show_capabilities() {
     // One read of each capability (the registry's among them) serves the strip and its tooltip.
     QStringList strip;
     QStringList long_form;
     for (const CapabilityItem& i : capability_items(
-             *platform_.registry, setting_text(settings, "hotkey", QStringLiteral("Ctrl+F12")),
-             _f12_problem.isEmpty())) {
+             *platform_.registry, setting_text(settings_, "hotkey", QStringLiteral("Ctrl+F12")),
+             hotkey_problem_.isEmpty())) {
         strip.append(i.label + QLatin1Char(' ') + i.mark);
         long_form.append(i.label + QLatin1Char(' ') + i.mark + QStringLiteral(": ") + i.meaning);
     }
     long_form << QString()
               << QStringLiteral("[OK] works, [-] not on this computer, [X] missing or failing");
-    capability_label->setText(strip.join(QStringLiteral(" | ")));
-    capability_label->setToolTip(long_form.join(QLatin1Char('\n')));
+    capability_label_->setText(strip.join(QStringLiteral(" | ")));
+    capability_label_->setToolTip(long_form.join(QLatin1Char('\n')));
 }
 
-void App::_set_status(const QString& text, const QString& detail, const QString& color,
-                      const QString& bg) {
+void App::set_status(const QString& text, const QString& detail, const QString& color,
+                     const QString& bg) {
     // The banner has one owner: a Ready still to come from an earlier success never covers
     // what is shown now.
     ready_timer_->stop();
     banner_ = {text, detail, color, bg};
     before_reading_.reset();
-    _refresh_printer_state();
-    status_label->setText(text);
-    status_label->setStyleSheet(QStringLiteral("color: %1; background: %2;").arg(color, bg));
-    status_frame->setStyleSheet(QStringLiteral("QFrame { background: %1; }").arg(bg));
-    detail_label->setText(detail);
-    detail_label->setStyleSheet(
+    refresh_printer_state();
+    status_label_->setText(text);
+    status_label_->setStyleSheet(QStringLiteral("color: %1; background: %2;").arg(color, bg));
+    status_frame_->setStyleSheet(QStringLiteral("QFrame { background: %1; }").arg(bg));
+    detail_label_->setText(detail);
+    detail_label_->setStyleSheet(
         QStringLiteral("color: %1; background: %2;").arg(style::MUTED_TEXT, bg));
 }
 
-void App::_show_help() {
-    const QString hotkey = setting_text(settings, "hotkey", QStringLiteral("Ctrl+F12"));
+void App::show_help() {
+    const QString hotkey = setting_text(settings_, "hotkey", QStringLiteral("Ctrl+F12"));
     // Qt's X11 plugin is where the platform gives the X11 hotkey.
     const bool on_x11 = F12_AVAILABLE && QGuiApplication::platformName() == QLatin1String("xcb");
-    HelpWindow(root, help_text(hotkey, on_x11));
+    // Owned by the main window; it deletes itself when closed.
+    new HelpWindow(root_, help_text(hotkey, on_x11));
 }
 
-void App::_open_settings() {
-    SettingsWindow(
-        root, settings, [this](const Settings& record) { _save_settings(record); }, platform_);
+void App::open_settings() {
+    auto* window = new SettingsWindow(root_, settings_, platform_);
+    QObject::connect(window, &SettingsWindow::save_requested, root_,
+                     [this](const Settings& record) { apply_settings(record); });
 }
 
-void App::_save_settings(const Settings& new_settings) {
-    const QString old_hotkey = setting_text(settings, "hotkey", QStringLiteral("Ctrl+F12"));
+void App::apply_settings(const Settings& new_settings) {
+    const QString old_hotkey = setting_text(settings_, "hotkey", QStringLiteral("Ctrl+F12"));
     // The saved record replaces the running one whole: what it lacks (the remembered port,
     // members the program does not know) is gone from here on, and from the file.
-    settings = new_settings;
-    save_settings(settings);
+    settings_ = new_settings;
+    save_settings(settings_);
     // The user has chosen settings of their own: the note about an unusable file has done.
     settings_notice_.clear();
-    _show_audit_warning();
-    label_preview->refresh(); // a new tape or clinic name shows at once
+    show_audit_warning();
+    label_preview_->refresh(); // a new tape or clinic name shows at once
     // Any difference counts, letter case and blanks included.
-    if (setting_text(settings, "hotkey", QStringLiteral("Ctrl+F12")) != old_hotkey) {
-        _restart_f12();
-        _show_capabilities(); // the strip names the hotkey
+    if (setting_text(settings_, "hotkey", QStringLiteral("Ctrl+F12")) != old_hotkey) {
+        restart_hotkey();
+        show_capabilities(); // the strip names the hotkey
     }
-    platform_.dialogs->information(root, QStringLiteral("Saved"),
+    platform_.dialogs->information(root_, QStringLiteral("Saved"),
                                    QStringLiteral("Settings saved."));
 }
 
-QuickDOBPopup App::_open_quick_popup(const QString& name, const QString& title) {
-    QuickDOBPopup popup(
-        root, name, title,
+QuickDOBPopup* App::open_quick_popup(const QString& name, const QString& title) {
+    auto* popup = new QuickDOBPopup(root_, name, title, platform_.dialogs);
+    QObject::connect(
+        popup, &QuickDOBPopup::print_requested, root_,
         [this](const QString& n, const QString& dob, const QString& notes, int copies) {
-            _print(n, dob, QStringLiteral("hotkey"), notes, copies);
-        },
-        platform_.dialogs);
-    popup.set_print_checks({
+            print_label(n, dob, QStringLiteral("hotkey"), notes, copies);
+        });
+    popup->set_print_checks({
         [this] { return printing(); },
-        [this, win = popup.win](const QString& dob) { return _confirm_dob(win, dob); },
+        [this, popup](const QString& dob) { return confirm_dob(popup, dob); },
         [this](std::function<bool()> print_when_free) {
             waiting_prints_.push_back(std::move(print_when_free));
         },
     });
-    popup.show_preview(_preview_renderer());
+    popup->show_preview(preview_renderer());
     return popup;
 }
 
-void App::_open_audit() {
-    AuditWindow(root, platform_);
+void App::open_audit() {
+    // Owned by the main window; it deletes itself when closed.
+    new AuditWindow(root_, platform_);
 }
 
-void App::_start_f12() {
+void App::start_hotkey() {
     if (!F12_AVAILABLE) {
         return;
     }
-    const QString hotkey = setting_text(settings, "hotkey", QStringLiteral("Ctrl+F12"));
-    f12 = std::make_unique<capture::F12Hotkey>(
+    const QString hotkey = setting_text(settings_, "hotkey", QStringLiteral("Ctrl+F12"));
+    hotkey_ = std::make_unique<capture::F12Hotkey>(
         platform_.hotkeys,
-        [this](const QString& title, platform::WindowHandle hwnd) { _on_f12(title, hwnd); },
+        [this](const QString& title, platform::WindowHandle hwnd) { on_hotkey_press(title, hwnd); },
         hotkey);
     // Queued like the presses: a replaced listener's answer, posted before its stop returned,
     // comes before the answer of the one that replaced it.
-    f12->on_registered = [this, hotkey, listener = f12.get()](bool ok) {
+    hotkey_->on_registered = [this, hotkey, listener = hotkey_.get()](bool ok) {
         // Read here, on the listener thread, while the listener surely lives.
         const QString why = ok ? QString() : listener->refusal();
         QMetaObject::invokeMethod(
             f12_receiver_.get(),
             [this, hotkey, ok, why] {
                 if (ok) {
-                    _show_f12_state(QString());
+                    show_hotkey_state(QString());
                 } else if (why.isEmpty()) {
-                    _show_f12_state(hotkey + QStringLiteral(" is taken by another program: "
-                                                            "choose another key in Settings"));
+                    show_hotkey_state(hotkey + QStringLiteral(" is taken by another program: "
+                                                              "choose another key in Settings"));
                 } else {
-                    _show_f12_state(hotkey + QStringLiteral(" could not be registered: ") + why);
+                    show_hotkey_state(hotkey + QStringLiteral(" could not be registered: ") + why);
                 }
             },
             Qt::QueuedConnection);
     };
-    if (!f12->start()) {
-        diag::line(QStringLiteral("[App] Hotkey failed: ") + f12->error());
-        _show_f12_state(f12->vk ? f12->error()
-                                : hotkey + QStringLiteral(" is not a key Tagwright can use: "
-                                                          "choose another key in Settings"));
+    if (!hotkey_->start()) {
+        diag::line(QStringLiteral("[App] Hotkey failed: ") + hotkey_->error());
+        show_hotkey_state(hotkey_->vk ? hotkey_->error()
+                                      : hotkey + QStringLiteral(" is not a key Tagwright can use: "
+                                                                "choose another key in Settings"));
         return;
     }
     // A key that failed before keeps its warning until this listener's answer arrives.
-    if (_f12_problem.isEmpty()) {
-        detail_label->setText(_ready_detail());
+    if (hotkey_problem_.isEmpty()) {
+        detail_label_->setText(ready_detail());
     }
 }
 
-void App::_show_f12_state(const QString& problem) {
-    _f12_problem = problem;
-    _show_capabilities();
+void App::show_hotkey_state(const QString& problem) {
+    hotkey_problem_ = problem;
+    show_capabilities();
     // The banner shows it at rest; a print's own states keep their detail until Ready.
-    if (status_label->text() == QLatin1String("Ready")) {
-        detail_label->setText(_ready_detail());
+    if (status_label_->text() == QLatin1String("Ready")) {
+        detail_label_->setText(ready_detail());
     }
 }
 
-void App::_restart_f12() {
+QString App::hotkey_error() const {
+    return hotkey_ ? hotkey_->error() : QString();
+}
+
+void App::restart_hotkey() {
     // Stopping releases the key at once, so the new listener can take the same combination.
-    if (f12) {
-        f12->stop();
-        f12.reset();
+    if (hotkey_) {
+        hotkey_->stop();
+        hotkey_.reset();
     }
-    _start_f12();
+    start_hotkey();
 }
 
-void App::_on_f12(const QString& title, platform::WindowHandle hwnd) {
+void App::on_hotkey_press(const QString& title, platform::WindowHandle hwnd) {
     {
         std::lock_guard lock(f12_pending_mutex_);
         if (!f12_pending_.empty() && f12_pending_.back().hwnd == hwnd &&
@@ -379,27 +387,27 @@ void App::_on_f12(const QString& title, platform::WindowHandle hwnd) {
     QMetaObject::invokeMethod(
         f12_receiver_.get(),
         [this, title, hwnd, registry = std::move(registry)] {
-            _handle_f12_title(title, hwnd, registry);
+            queue_capture(title, hwnd, registry);
         },
         Qt::QueuedConnection);
 }
 
-void App::_handle_f12_title(const QString& title, platform::WindowHandle hwnd,
-                            const std::optional<capture::BpCurrentPatient>& registry_at_press) {
+void App::queue_capture(const QString& title, platform::WindowHandle hwnd,
+                        const std::optional<capture::BpCurrentPatient>& registry_at_press) {
     captures_waiting_.push_back({title, hwnd, registry_at_press});
-    _start_next_capture();
+    start_next_capture();
 }
 
-void App::_start_next_capture() {
+void App::start_next_capture() {
     while (!capture_->busy() && !captures_waiting_.empty()) {
         const WaitingCapture press = captures_waiting_.front();
         captures_waiting_.erase(captures_waiting_.begin());
-        std::erase_if(popups_, [](const QuickDOBPopup& p) { return !p.is_open(); });
+        std::erase_if(popups_, [](const QPointer<QuickDOBPopup>& p) { return p.isNull(); });
         try {
-            if (_is_own_window(press.hwnd)) {
+            if (is_own_window(press.hwnd)) {
                 diag::line("[F12] A Tagwright window is in front: nothing captured");
-                _bring_forward();
-                _press_done();
+                bring_forward();
+                press_done();
                 continue;
             }
             const platform::LocalTime now = platform_.clock->local_now();
@@ -409,63 +417,57 @@ void App::_start_next_capture() {
         } catch (...) {
             // This capture ends here; the program and the listener go on.
             diag::line(QStringLiteral("[F12] capture failed: ") + current_error_text());
-            _press_done();
+            press_done();
         }
     }
 }
 
-void App::_capture_ended() {
-    _press_done();
+void App::capture_ended() {
+    press_done();
     // "Reading the window..." gives way to what it stood in for, unless the banner moved on.
     if (before_reading_) {
         const Banner before = *before_reading_;
-        _set_status(before.text, before.detail, before.color, before.bg);
+        set_status(before.text, before.detail, before.color, before.bg);
         if (ready_left_ms_ >= 0) {
             ready_timer_->start(ready_left_ms_);
         }
     }
 }
 
-void App::_show_capture(const capture::CaptureResult& found) {
+void App::show_capture(const capture::CaptureResult& found) {
     try {
-        QuickDOBPopup popup = _open_quick_popup(found.name.value_or(QString()), found.title);
+        QuickDOBPopup* popup = open_quick_popup(found.name.value_or(QString()), found.title);
         if (found.dob) {
-            try {
-                popup.set_dob(*found.dob);
-            } catch (...) {
-                // The date field stays empty; the user types the date.
-            }
+            popup->set_dob(*found.dob);
         }
-        popup.show_capture(found, captured_at_);
-        for (QuickDOBPopup& older : popups_) {
-            if (older.is_open()) {
-                older.mark_older();
-            }
+        popup->show_capture(found, captured_at_);
+        std::erase_if(popups_, [](const QPointer<QuickDOBPopup>& p) { return p.isNull(); });
+        for (const QPointer<QuickDOBPopup>& older : popups_) {
+            older->mark_older();
         }
-        std::erase_if(popups_, [](const QuickDOBPopup& p) { return !p.is_open(); });
         popups_.push_back(popup);
     } catch (...) {
         diag::line(QStringLiteral("[F12] capture failed: ") + current_error_text());
     }
 }
 
-void App::_press_done() {
+void App::press_done() {
     std::lock_guard lock(f12_pending_mutex_);
     if (!f12_pending_.empty()) {
         f12_pending_.pop_front();
     }
 }
 
-bool App::_is_own_window(platform::WindowHandle hwnd) const {
+bool App::is_own_window(platform::WindowHandle hwnd) const {
     if (hwnd == 0) {
         return false;
     }
     // The main window and every window opened over it (popups, Settings, the audit viewer,
     // message boxes). Only windows that exist on screen have an id; none is created here.
-    if (platform::WindowHandle(root->internalWinId()) == hwnd) {
+    if (platform::WindowHandle(root_->internalWinId()) == hwnd) {
         return true;
     }
-    for (const QWidget* child : root->findChildren<QWidget*>()) {
+    for (const QWidget* child : root_->findChildren<QWidget*>()) {
         if (child->isWindow() && platform::WindowHandle(child->internalWinId()) == hwnd) {
             return true;
         }
@@ -473,23 +475,23 @@ bool App::_is_own_window(platform::WindowHandle hwnd) const {
     return false;
 }
 
-void App::_bring_forward() {
+void App::bring_forward() {
     for (auto it = popups_.rbegin(); it != popups_.rend(); ++it) {
-        if (it->is_open()) {
-            it->win->raise();
-            it->win->activateWindow();
+        if (*it) {
+            (*it)->raise();
+            (*it)->activateWindow();
             return;
         }
     }
-    root->raise();
-    root->activateWindow();
-    name_var->setFocus();
+    root_->raise();
+    root_->activateWindow();
+    name_edit_->setFocus();
 }
 
-bool App::_on_close() {
+bool App::close_requested() {
     if (print_->labels_pending() &&
         !platform_.dialogs->question(
-            root, QStringLiteral("Quit Tagwright"),
+            root_, QStringLiteral("Quit Tagwright"),
             QStringLiteral("A label is printing. Stop after this label and quit?"))) {
         return false;
     }
@@ -500,8 +502,8 @@ bool App::_on_close() {
         print_->wait();
     }
     waiting_prints_.clear();
-    if (f12) {
-        f12->stop();
+    if (hotkey_) {
+        hotkey_->stop();
     }
     // Presses queued before the stop open nothing once the program is closing.
     QCoreApplication::removePostedEvents(f12_receiver_.get());
@@ -511,9 +513,9 @@ bool App::_on_close() {
         std::lock_guard lock(f12_pending_mutex_);
         f12_pending_.clear();
     }
-    audit.retry();
-    audit.keep_waiting_rows();
-    for (QWidget* child : root->findChildren<QWidget*>()) {
+    audit_.retry();
+    audit_.keep_waiting_rows();
+    for (QWidget* child : root_->findChildren<QWidget*>()) {
         if (child->isWindow()) {
             child->close();
         }
@@ -521,27 +523,27 @@ bool App::_on_close() {
     return true;
 }
 
-void App::_audit(const QString& name, const QString& dob, const QString& source, bool success,
-                 const QString& error) {
-    audit.audit_log(name, dob, source, success, error);
-    _show_audit_warning();
+void App::record_audit(const QString& name, const QString& dob, const QString& source, bool success,
+                       const QString& error) {
+    audit_.audit_log(name, dob, source, success, error);
+    show_audit_warning();
 }
 
-void App::_retry_audit() {
-    audit.retry();
-    _show_audit_warning();
+void App::retry_audit() {
+    audit_.retry();
+    show_audit_warning();
 }
 
-void App::_show_audit_warning() {
+void App::show_audit_warning() {
     QStringList lines;
-    for (const QString& line : {settings_notice_, audit.warning()}) {
+    for (const QString& line : {settings_notice_, audit_.warning()}) {
         if (!line.isEmpty()) {
             lines.append(line);
         }
     }
-    audit_warning_label->setText(lines.join(QLatin1Char('\n')));
-    audit_warning_label->setVisible(!lines.isEmpty());
-    if (audit.waiting() == 0) {
+    audit_warning_label_->setText(lines.join(QLatin1Char('\n')));
+    audit_warning_label_->setVisible(!lines.isEmpty());
+    if (audit_.waiting() == 0) {
         audit_retry_timer_->stop();
     } else if (!audit_retry_timer_->isActive()) {
         audit_retry_timer_->start();

@@ -24,22 +24,22 @@
 
 namespace tw {
 
-void App::_on_print_clicked() {
-    const QString name = name_var->text().trimmed();
-    const QString dob = dob_var->text().trimmed();
-    const QString notes = notes_var->text().trimmed();
+void App::print_form() {
+    const QString name = name_edit_->text().trimmed();
+    const QString dob = dob_edit_->text().trimmed();
+    const QString notes = notes_edit_->text().trimmed();
     if (name.isEmpty() || dob.isEmpty()) {
-        platform_.dialogs->warning(root, QStringLiteral("Missing info"),
+        platform_.dialogs->warning(root_, QStringLiteral("Missing info"),
                                    QStringLiteral("Please enter both Patient Name and DOB."));
         return;
     }
-    if (!_confirm_dob(root, dob)) {
+    if (!confirm_dob(root_, dob)) {
         return;
     }
-    _print(name, dob, QStringLiteral("manual"), notes, copies_var->value());
+    print_label(name, dob, QStringLiteral("manual"), notes, copies_spin_->value());
 }
 
-bool App::_confirm_dob(QWidget* parent, const QString& dob) {
+bool App::confirm_dob(QWidget* parent, const QString& dob) {
     const QDate today = capture::today_of(platform_);
     // A date that reads, but whose two-digit year could be either century, is asked about too.
     if (capture::read_birth_date(dob, today) && !capture::two_digit_year_in_doubt(dob, today)) {
@@ -54,80 +54,82 @@ bool App::_confirm_dob(QWidget* parent, const QString& dob) {
                                            QStringLiteral("). Print anyway?"));
 }
 
-void App::_on_test_print() {
-    _print(QStringLiteral("TEST PATIENT"), QStringLiteral("01/01/1980"), QStringLiteral("test"),
-           QString());
+void App::test_print() {
+    print_label(QStringLiteral("TEST PATIENT"), QStringLiteral("01/01/1980"),
+                QStringLiteral("test"), QString());
 }
 
-QString App::_ready_detail() const {
-    if (!_f12_problem.isEmpty()) {
-        return _f12_problem;
+QString App::ready_detail() const {
+    if (!hotkey_problem_.isEmpty()) {
+        return hotkey_problem_;
     }
-    return QStringLiteral("Press ") + setting_text(settings, "hotkey", QStringLiteral("Ctrl+F12")) +
+    return QStringLiteral("Press ") +
+           setting_text(settings_, "hotkey", QStringLiteral("Ctrl+F12")) +
            QStringLiteral(" in your clinical software, or fill in the form below.");
 }
 
-void App::_print(const QString& name, const QString& dob, const QString& source,
-                 const QString& notes, int copies) {
+void App::print_label(const QString& name, const QString& dob, const QString& source,
+                      const QString& notes, int copies) {
     if (print_->busy()) {
         diag::line("[App] Print already in progress, ignoring extra request");
         return;
     }
     copies = std::clamp(copies, 1, MAX_COPIES);
     printer_state_from_job_ = false;
-    _set_status(QStringLiteral("Printing..."), name + QStringLiteral("  -  ") + dob,
-                style::PRINTING_FG, style::PRINTING_BG);
+    set_status(QStringLiteral("Printing..."), name + QStringLiteral("  -  ") + dob,
+               style::PRINTING_FG, style::PRINTING_BG);
     print_button_->setEnabled(false);
     test_print_button_->setEnabled(false);
-    cancel_button->setEnabled(true);
-    cancel_button->show();
+    cancel_button_->setEnabled(true);
+    cancel_button_->show();
     print_->start({name, dob, source, notes, copies});
 }
 
-void App::_print_finished(const PrintRequest& request, const PrintOutcome& outcome) {
-    cancel_button->hide();
+void App::print_finished(const PrintRequest& request, const PrintOutcome& outcome) {
+    cancel_button_->hide();
     const QString who = request.name + QStringLiteral("  -  ") + request.dob;
     if (outcome.printed()) {
-        _set_status(request.copies == 1 ? QStringLiteral("Printed!")
-                                        : QStringLiteral("Printed %1 labels!").arg(request.copies),
-                    who, style::PRINTED_FG, style::PRINTED_BG);
+        set_status(request.copies == 1 ? QStringLiteral("Printed!")
+                                       : QStringLiteral("Printed %1 labels!").arg(request.copies),
+                   who, style::PRINTED_FG, style::PRINTED_BG);
         // The form is emptied for the next patient only when it still holds this one: what was
         // typed while the label printed stays.
         if (request.source == QStringLiteral("manual") &&
-            name_var->text().trimmed() == request.name &&
-            dob_var->text().trimmed() == request.dob &&
-            notes_var->text().trimmed() == request.notes) {
-            name_var->clear();
-            dob_var->clear();
-            notes_var->clear();
-            copies_var->setValue(1);
+            name_edit_->text().trimmed() == request.name &&
+            dob_edit_->text().trimmed() == request.dob &&
+            notes_edit_->text().trimmed() == request.notes) {
+            name_edit_->clear();
+            dob_edit_->clear();
+            notes_edit_->clear();
+            copies_spin_->setValue(1);
             // The next patient's name goes where the next label starts.
-            name_var->setFocus();
+            name_edit_->setFocus();
         }
         ready_timer_->start(READY_AFTER_MS);
     } else if (outcome.cancelled) {
         // One row for the labels that were not printed; those printed have theirs.
-        _audit(request.name, request.dob, request.source, false, CANCELLED_TEXT);
-        _set_status(
+        record_audit(request.name, request.dob, request.source, false, CANCELLED_TEXT);
+        set_status(
             QStringLiteral("Print cancelled"),
             QStringLiteral("Printed %1 of %2: ").arg(outcome.labels_printed).arg(request.copies) +
                 who,
             style::FAILED_FG, style::FAILED_BG);
     } else {
-        _report_failure(request.name, request.dob, request.source, outcome, request.copies);
+        report_failure(request.name, request.dob, request.source, outcome, request.copies);
     }
     // After some of the labels, Copies holds the rest: Enter must not print them all again.
     if (!outcome.printed() && outcome.labels_printed > 0 &&
-        request.source == QStringLiteral("manual") && name_var->text().trimmed() == request.name &&
-        dob_var->text().trimmed() == request.dob && copies_var->value() == request.copies) {
-        copies_var->setValue(std::max(1, request.copies - outcome.labels_printed));
+        request.source == QStringLiteral("manual") &&
+        name_edit_->text().trimmed() == request.name &&
+        dob_edit_->text().trimmed() == request.dob && copies_spin_->value() == request.copies) {
+        copies_spin_->setValue(std::max(1, request.copies - outcome.labels_printed));
     }
 }
 
-void App::_print_idle() {
+void App::print_idle() {
     print_button_->setEnabled(true);
     test_print_button_->setEnabled(true);
-    cancel_button->hide();
+    cancel_button_->hide();
     // The first popup still open whose Print waited goes now.
     while (!waiting_prints_.empty()) {
         const std::function<bool()> next = waiting_prints_.front();
@@ -138,14 +140,14 @@ void App::_print_idle() {
     }
 }
 
-void App::_show_printer_state(const thermlink::HeartbeatRecord& beat) {
+void App::show_printer_state(const thermlink::HeartbeatRecord& beat) {
     printer_state_ = beat;
     printer_state_at_ = platform_.clock->local_now();
-    _refresh_printer_state();
+    refresh_printer_state();
     printer_state_timer_->start();
 }
 
-void App::_refresh_printer_state() {
+void App::refresh_printer_state() {
     if (!printer_state_) {
         return;
     }
@@ -153,21 +155,21 @@ void App::_refresh_printer_state() {
     const platform::LocalTime today = platform_.clock->local_now();
     const bool same_day = t.year == today.year && t.month == today.month && t.day == today.day;
     const QDateTime at(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute));
-    printer_label->setText(printer::describe_printer_state(
+    printer_label_->setText(printer::describe_printer_state(
         *printer_state_,
         at.toString(same_day ? QStringLiteral("HH:mm") : QStringLiteral("dd/MM/yyyy HH:mm"))));
-    printer_label->setStyleSheet(QStringLiteral("color: %1; background: %2;")
-                                     .arg(printer::needs_attention(*printer_state_)
-                                              ? style::PRINTER_WARNING_FG
-                                              : style::PRINTER_FG,
-                                          style::PRIMARY));
+    printer_label_->setStyleSheet(QStringLiteral("color: %1; background: %2;")
+                                      .arg(printer::needs_attention(*printer_state_)
+                                               ? style::PRINTER_WARNING_FG
+                                               : style::PRINTER_FG,
+                                           style::PRIMARY));
 }
 
-void App::_report_failure(const QString& name, const QString& dob, const QString& source,
-                          const PrintOutcome& outcome, int copies) {
+void App::report_failure(const QString& name, const QString& dob, const QString& source,
+                         const PrintOutcome& outcome, int copies) {
     const QString& short_error = outcome.short_error;
     const QStringList& port_trace = outcome.port_trace;
-    _audit(name, dob, source, false, short_error);
+    record_audit(name, dob, source, false, short_error);
 
     // What to do about it comes first; the error itself follows in the box.
     const QString so_far =
@@ -179,9 +181,9 @@ void App::_report_failure(const QString& name, const QString& dob, const QString
                                      ? printer::printer_state_warnings(*printer_state_)
                                      : QStringList();
     const QString sentence = plain_words(outcome.cause, outcome.refusal);
-    _set_status(QStringLiteral("Print failed"),
-                so_far + (warnings.isEmpty() ? sentence : warnings.first()), style::FAILED_FG,
-                style::FAILED_BG);
+    set_status(QStringLiteral("Print failed"),
+               so_far + (warnings.isEmpty() ? sentence : warnings.first()), style::FAILED_FG,
+               style::FAILED_BG);
 
     const QString rule(60, QLatin1Char('='));
     diag::line(rule);
@@ -212,14 +214,14 @@ void App::_report_failure(const QString& name, const QString& dob, const QString
     if (printer::involves_printer(outcome.cause)) {
         // The hint follows what the job did: a missing, null or empty setting chose the ports
         // automatically, just as "Auto" does.
-        const QString com_port = port_setting(settings, "com_port");
+        const QString com_port = port_setting(settings_, "com_port");
         QStringList hint;
         if (com_port.isEmpty() || com_port.trimmed().toLower() == QStringLiteral("auto")) {
             QString tried;
             try {
                 tried =
                     printer::resolve_printer_ports(*platform_.serial_ports, QStringLiteral("Auto"),
-                                                   port_setting(settings, "last_good_port"))
+                                                   port_setting(settings_, "last_good_port"))
                         .join(QStringLiteral(", "));
             } catch (...) {
                 tried = current_error_text();
@@ -253,7 +255,7 @@ void App::_report_failure(const QString& name, const QString& dob, const QString
             unique << line;
         }
     }
-    platform_.dialogs->error(root, QStringLiteral("Print failed"), unique.join(QLatin1Char('\n')));
+    platform_.dialogs->error(root_, QStringLiteral("Print failed"), unique.join(QLatin1Char('\n')));
 }
 
 } // namespace tw

@@ -17,8 +17,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <memory>
-
 namespace tw {
 
 namespace {
@@ -31,41 +29,22 @@ struct Column {
 const Column COLUMNS[] = {{"Timestamp", 140}, {"Name", 180},   {"Dob", 90},
                           {"Source", 70},     {"Success", 70}, {"Error", 200}};
 
-class EscapeCloses : public QObject {
-public:
-    explicit EscapeCloses(QWidget* window) : QObject(window), window_(window) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_ && event->type() == QEvent::KeyPress &&
-            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            window_->close();
-            return true;
-        }
-        return false;
-    }
-
-private:
-    QWidget* window_;
-};
-
 } // namespace
 
 AuditWindow::AuditWindow(QWidget* parent, platform::Platform platform)
-    : platform_(std::move(platform)) {
-    win = new QWidget(parent, Qt::Dialog);
-    win->setAttribute(Qt::WA_DeleteOnClose);
-    win->setWindowTitle(QStringLiteral("Audit Log"));
-    win->resize(780, 500);
-    win->setObjectName(QStringLiteral("audit_window"));
-    win->setStyleSheet(QStringLiteral("#audit_window { background: %1; }").arg(style::WINDOW_BG));
-    win->setAttribute(Qt::WA_StyledBackground, true);
+    : QWidget(parent, Qt::Dialog), platform_(std::move(platform)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Audit Log"));
+    resize(780, 500);
+    setObjectName(QStringLiteral("audit_window"));
+    setStyleSheet(QStringLiteral("#audit_window { background: %1; }").arg(style::WINDOW_BG));
+    setAttribute(Qt::WA_StyledBackground, true);
 
-    auto* outer = new QVBoxLayout(win);
+    auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto* bar = new QFrame(win);
+    auto* bar = new QFrame(this);
     bar->setStyleSheet(QStringLiteral("QFrame { background: %1; }").arg(style::BAR_BG));
     auto* bar_row = new QHBoxLayout(bar);
     bar_row->setContentsMargins(0, 8, 0, 8);
@@ -86,19 +65,21 @@ AuditWindow::AuditWindow(QWidget* parent, platform::Platform platform)
         open_button->hide();
     }
     auto* refresh_button = new QPushButton(QStringLiteral("Refresh"), bar);
+    refresh_button->setObjectName(QStringLiteral("audit_refresh"));
     refresh_button->setFont(style::ui_font(9));
     auto* close_button = new QPushButton(QStringLiteral("Close"), bar);
     close_button->setObjectName(QStringLiteral("audit_close"));
+    close_button->setAccessibleName(QStringLiteral("Close (Esc)"));
     close_button->setFont(style::ui_font(9));
-    encoding_label = new QLabel(bar);
-    encoding_label->setObjectName(QStringLiteral("audit_encoding"));
-    encoding_label->setFont(style::ui_font(8));
-    encoding_label->setStyleSheet(
+    encoding_label_ = new QLabel(bar);
+    encoding_label_->setObjectName(QStringLiteral("audit_encoding"));
+    encoding_label_->setFont(style::ui_font(8));
+    encoding_label_->setStyleSheet(
         QStringLiteral("color: %1; background: %2;").arg(style::MUTED_MID, style::BAR_BG));
     bar_row->addSpacing(10);
     bar_row->addWidget(path_label);
     bar_row->addSpacing(10);
-    bar_row->addWidget(encoding_label);
+    bar_row->addWidget(encoding_label_);
     bar_row->addStretch(1);
     bar_row->addSpacing(4);
     bar_row->addWidget(open_button);
@@ -110,43 +91,52 @@ AuditWindow::AuditWindow(QWidget* parent, platform::Platform platform)
     bar_row->addSpacing(8);
     outer->addWidget(bar);
 
-    tree = new QTreeWidget(win);
-    tree->setColumnCount(int(std::size(COLUMNS)));
+    table_ = new QTreeWidget(this);
+    table_->setObjectName(QStringLiteral("audit_table"));
+    table_->setAccessibleName(QStringLiteral("Print attempts, newest first"));
+    table_->setColumnCount(int(std::size(COLUMNS)));
     QStringList headings;
     for (const Column& c : COLUMNS) {
         headings.append(QString::fromLatin1(c.heading));
     }
-    tree->setHeaderLabels(headings);
+    table_->setHeaderLabels(headings);
     for (int i = 0; i < int(std::size(COLUMNS)); ++i) {
-        tree->setColumnWidth(i, COLUMNS[i].width);
-        tree->headerItem()->setTextAlignment(i, Qt::AlignLeft | Qt::AlignVCenter);
+        table_->setColumnWidth(i, COLUMNS[i].width);
+        table_->headerItem()->setTextAlignment(i, Qt::AlignLeft | Qt::AlignVCenter);
     }
-    tree->setRootIsDecorated(false);
-    tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table_->setRootIsDecorated(false);
+    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* table_box = new QVBoxLayout();
     table_box->setContentsMargins(10, 10, 10, 10);
-    table_box->addWidget(tree);
+    table_box->addWidget(table_);
     outer->addLayout(table_box, 1);
 
-    // The buttons act on this viewer's window; the viewer lives as long as its window.
-    auto* self = new AuditWindow(*this);
-    QObject::connect(win, &QObject::destroyed, [self] { delete self; });
-    QObject::connect(refresh_button, &QPushButton::clicked, win, [self] { self->_load(); });
-    QObject::connect(open_button, &QPushButton::clicked, win, [self] { self->_open_external(); });
-    QObject::connect(close_button, &QPushButton::clicked, win, &QWidget::close);
-    // Esc closes it, as it would a dialog: the key reaches the window from whichever of its
-    // widgets has the focus and leaves it alone.
-    win->installEventFilter(new EscapeCloses(win));
+    // Tab goes along the bar as it reads, then into the table.
+    QWidget::setTabOrder(open_button, refresh_button);
+    QWidget::setTabOrder(refresh_button, close_button);
+    QWidget::setTabOrder(close_button, table_);
+
+    connect(refresh_button, &QPushButton::clicked, this, &AuditWindow::load);
+    connect(open_button, &QPushButton::clicked, this, &AuditWindow::open_external);
+    connect(close_button, &QPushButton::clicked, this, &QWidget::close);
 
     // The window is on screen before the file is read, so an error box has it to stand on.
-    win->show();
-    _load();
+    show();
+    load();
 }
 
-void AuditWindow::_load() {
-    tree->clear();
-    encoding_label->clear();
+void AuditWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void AuditWindow::load() {
+    table_->clear();
+    encoding_label_->clear();
     QFile file(AUDIT_FILE);
     if (!file.exists()) {
         return;
@@ -161,7 +151,7 @@ void AuditWindow::_load() {
         if (file.error() != QFileDevice::NoError) {
             throw OSError(file.errorString());
         }
-        encoding_label->setText(QStringLiteral("Encoding: ") + decoded.encoding);
+        encoding_label_->setText(QStringLiteral("Encoding: ") + decoded.encoding);
         const std::vector<QStringList> rows = parse_csv_text(decoded.text);
         QList<QTreeWidgetItem*> items;
         // The first row is taken as the header; the newest attempt goes on top.
@@ -172,22 +162,22 @@ void AuditWindow::_load() {
             }
             items.append(item);
         }
-        tree->addTopLevelItems(items);
+        table_->addTopLevelItems(items);
     } catch (const std::exception& e) {
-        tree->clear();
-        platform_.dialogs->error(win, QStringLiteral("Audit log error"),
+        table_->clear();
+        platform_.dialogs->error(this, QStringLiteral("Audit log error"),
                                  QString::fromUtf8(e.what()));
     }
 }
 
-void AuditWindow::_open_external() {
+void AuditWindow::open_external() {
     if (!QFile::exists(AUDIT_FILE)) {
         return;
     }
     const std::string failure = platform_.shell->open_with_associated_program(
         QDir::toNativeSeparators(AUDIT_FILE).toStdString());
     if (!failure.empty()) {
-        platform_.dialogs->error(win, QStringLiteral("Cannot open"),
+        platform_.dialogs->error(this, QStringLiteral("Cannot open"),
                                  QString::fromStdString(failure));
     }
 }

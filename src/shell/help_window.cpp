@@ -66,16 +66,17 @@ QString help_text(const QString& hotkey, bool hotkey_on_x11) {
     return text;
 }
 
-HelpWindow::HelpWindow(QWidget* parent, const QString& text) {
+HelpWindow::HelpWindow(QWidget* parent, const QString& text)
     // A dialog-type child stays above its parent without taking the program's input.
-    win = new QWidget(parent, Qt::Dialog);
-    win->setAttribute(Qt::WA_DeleteOnClose);
-    win->setWindowTitle(QStringLiteral("Help"));
-    win->resize(600, 500);
-    auto* layout = new QVBoxLayout(win);
+    : QWidget(parent, Qt::Dialog) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Help"));
+    resize(600, 500);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* area = new QPlainTextEdit(win);
+    auto* area = new QPlainTextEdit(this);
     area->setObjectName(QStringLiteral("help_text"));
+    area->setAccessibleName(QStringLiteral("Help"));
     area->setWordWrapMode(QTextOption::WordWrap);
     area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     QFont font = style::mono_font(10);
@@ -86,7 +87,7 @@ HelpWindow::HelpWindow(QWidget* parent, const QString& text) {
     area->moveCursor(QTextCursor::Start);
     area->setReadOnly(true);
     layout->addWidget(area);
-    win->show();
+    show();
 }
 
 } // namespace tw

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <QString>
-
-class QWidget;
-class QPlainTextEdit;
+#include <QWidget>
 
 namespace tw {
 
@@ -11,11 +9,14 @@ namespace tw {
 // hotkey works here through an X11 desktop, which the text then says, with what Linux lacks.
 QString help_text(const QString& hotkey, bool hotkey_on_x11 = false);
 
-// A non-modal child window showing `text` read-only. The window deletes itself when closed.
-class HelpWindow {
+// A non-modal child window showing `text` read-only in a text area named help_text. It is
+// owned by `parent` and deletes itself when closed.
+class HelpWindow : public QWidget {
+    Q_OBJECT
+
 public:
+    // Builds and shows the window over `parent`; returns at once.
     HelpWindow(QWidget* parent, const QString& text);
-    QWidget* win;
 };
 
 } // namespace tw

@@ -82,6 +82,7 @@ MainWindowWidgets build_main_window(QWidget* root, MainWindowActions actions) {
                                QStringLiteral("color: %1; background: %2; padding: 0px 20px;")
                                    .arg(style::ON_PRIMARY, style::PRIMARY),
                                header);
+    w.count_label->setObjectName(QStringLiteral("print_count"));
     // Under the counter: the printer's state from its last heartbeat.
     w.printer_label = make_label(
         QStringLiteral("Printer: not checked yet"), ui_font(8),
@@ -103,6 +104,7 @@ MainWindowWidgets build_main_window(QWidget* root, MainWindowActions actions) {
 
     // Status banner.
     w.status_frame = new QFrame(root);
+    w.status_frame->setObjectName(QStringLiteral("status_banner"));
     w.status_frame->setFixedHeight(80);
     auto* banner = new QVBoxLayout(w.status_frame);
     banner->setContentsMargins(0, 12, 0, 0);
@@ -122,6 +124,7 @@ MainWindowWidgets build_main_window(QWidget* root, MainWindowActions actions) {
     w.detail_label->setWordWrap(true);
     // Shown only while audit rows wait to be written.
     w.audit_warning_label = new QLabel(w.status_frame);
+    w.audit_warning_label->setObjectName(QStringLiteral("audit_warning"));
     w.audit_warning_label->setFont(ui_font(9, true));
     w.audit_warning_label->setAlignment(Qt::AlignHCenter);
     w.audit_warning_label->setStyleSheet(
@@ -146,11 +149,16 @@ MainWindowWidgets build_main_window(QWidget* root, MainWindowActions actions) {
     auto form_label = [&](const QString& text) {
         return make_label(text, ui_font(11, true), label_style, form);
     };
-    w.name_var = make_field(14, 40, 6, form);
-    w.dob_var = make_field(14, 20, 6, form);
-    w.notes_var = make_field(13, 40, 5, form);
+    w.name_edit = make_field(14, 40, 6, form);
+    w.name_edit->setObjectName(QStringLiteral("name_edit"));
+    w.dob_edit = make_field(14, 20, 6, form);
+    w.dob_edit->setObjectName(QStringLiteral("dob_edit"));
+    w.notes_edit = make_field(13, 40, 5, form);
+    w.notes_edit->setObjectName(QStringLiteral("notes_edit"));
     auto* print_button = new QPushButton(QStringLiteral("Print Label"), form);
     print_button->setObjectName(QStringLiteral("print_button"));
+    // Enter in the notes field or in Copies prints.
+    print_button->setAccessibleName(QStringLiteral("Print Label (Enter)"));
     w.print_button = print_button;
     print_button->setFont(ui_font(14, true));
     print_button->setCursor(Qt::PointingHandCursor);
@@ -159,16 +167,27 @@ MainWindowWidgets build_main_window(QWidget* root, MainWindowActions actions) {
             "QPushButton { background: %1; color: %3; border: none; padding: 12px 30px; }"
             "QPushButton:pressed { background: %2; color: %3; }")
             .arg(style::PRIMARY, style::PRIMARY_PRESSED, style::ON_PRIMARY));
-    grid->addWidget(form_label(QStringLiteral("Patient Name")), 0, 0, 1, 2, Qt::AlignLeft);
-    grid->addWidget(w.name_var, 1, 0, 1, 2);
+    // A field's label names it for a screen reader too.
+    auto field_label = [&](const QString& text, QLineEdit* field, const QString& name) {
+        QLabel* label = form_label(text);
+        label->setBuddy(field);
+        field->setAccessibleName(name);
+        return label;
+    };
+    grid->addWidget(
+        field_label(QStringLiteral("Patient Name"), w.name_edit, QStringLiteral("Patient name")), 0,
+        0, 1, 2, Qt::AlignLeft);
+    grid->addWidget(w.name_edit, 1, 0, 1, 2);
     grid->addItem(new QSpacerItem(0, 16), 2, 0);
-    grid->addWidget(form_label(QStringLiteral("Date of Birth (DD/MM/YYYY)")), 3, 0, 1, 2,
-                    Qt::AlignLeft);
-    grid->addWidget(w.dob_var, 4, 0);
+    grid->addWidget(field_label(QStringLiteral("Date of Birth (DD/MM/YYYY)"), w.dob_edit,
+                                QStringLiteral("Date of birth, DD/MM/YYYY")),
+                    3, 0, 1, 2, Qt::AlignLeft);
+    grid->addWidget(w.dob_edit, 4, 0);
     grid->addItem(new QSpacerItem(0, 16), 5, 0);
-    grid->addWidget(form_label(QStringLiteral("Notes (optional - prints on label)")), 6, 0, 1, 2,
-                    Qt::AlignLeft);
-    grid->addWidget(w.notes_var, 7, 0, 1, 2);
+    grid->addWidget(field_label(QStringLiteral("Notes (optional - prints on label)"), w.notes_edit,
+                                QStringLiteral("Notes, optional, printed on the label")),
+                    6, 0, 1, 2, Qt::AlignLeft);
+    grid->addWidget(w.notes_edit, 7, 0, 1, 2);
     grid->addItem(new QSpacerItem(0, 20 + 10), 8, 0);
     // Print Label with the number of copies beside it.
     auto* print_row = new QHBoxLayout;
@@ -178,12 +197,14 @@ MainWindowWidgets build_main_window(QWidget* root, MainWindowActions actions) {
     print_row->addSpacing(16);
     print_row->addWidget(form_label(QStringLiteral("Copies")), 0, Qt::AlignVCenter);
     print_row->addSpacing(6);
-    w.copies_var = style::make_copies_box(13, actions.print, form);
-    print_row->addWidget(w.copies_var, 0, Qt::AlignVCenter);
+    w.copies_spin = style::make_copies_box(13, actions.print, form);
+    w.copies_spin->setObjectName(QStringLiteral("copies_spin"));
+    print_row->addWidget(w.copies_spin, 0, Qt::AlignVCenter);
     print_row->addSpacing(16);
     // Stops a running job after the label being printed.
     w.cancel_button = make_bar_button(QStringLiteral("Cancel"), form);
     w.cancel_button->setObjectName(QStringLiteral("cancel_print"));
+    w.cancel_button->setAccessibleName(QStringLiteral("Cancel printing"));
     w.cancel_button->hide();
     QObject::connect(w.cancel_button, &QPushButton::clicked, w.cancel_button, actions.cancel_print);
     print_row->addWidget(w.cancel_button, 0, Qt::AlignVCenter);
@@ -193,11 +214,11 @@ MainWindowWidgets build_main_window(QWidget* root, MainWindowActions actions) {
     // The two columns keep their natural widths: the first is as wide as the date-of-birth
     // field, the second takes what the wider fields need beyond it. Space left over when the
     // window grows goes to the right of both.
-    const int dob_width = w.dob_var->minimumWidth();
-    const int wide_width = std::max(w.name_var->minimumWidth(), w.notes_var->minimumWidth());
+    const int dob_width = w.dob_edit->minimumWidth();
+    const int wide_width = std::max(w.name_edit->minimumWidth(), w.notes_edit->minimumWidth());
     grid->setColumnMinimumWidth(0, dob_width);
     grid->setColumnMinimumWidth(1, std::max(0, wide_width - dob_width));
-    for (QLineEdit* field : {w.name_var, w.dob_var, w.notes_var}) {
+    for (QLineEdit* field : {w.name_edit, w.dob_edit, w.notes_edit}) {
         field->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
     grid->setColumnStretch(2, 1);
@@ -227,18 +248,19 @@ MainWindowWidgets build_main_window(QWidget* root, MainWindowActions actions) {
     bar_column->addLayout(bar_row);
     struct BarButton {
         QString text;
+        QString object_name;
         std::function<void()> action;
     };
     const BarButton buttons[] = {
-        {QStringLiteral("Test Print"), actions.test_print},
-        {QStringLiteral("Settings"), actions.open_settings},
-        {QStringLiteral("Audit Log"), actions.open_audit},
-        {QStringLiteral("Help"), actions.show_help},
+        {QStringLiteral("Test Print"), QStringLiteral("test_print_button"), actions.test_print},
+        {QStringLiteral("Settings"), QStringLiteral("settings_button"), actions.open_settings},
+        {QStringLiteral("Audit Log"), QStringLiteral("audit_button"), actions.open_audit},
+        {QStringLiteral("Help"), QStringLiteral("help_button"), actions.show_help},
     };
     for (const BarButton& b : buttons) {
         auto* button = make_bar_button(b.text, bar);
+        button->setObjectName(b.object_name);
         if (b.text == QLatin1String("Test Print")) {
-            button->setObjectName(QStringLiteral("test_print_button"));
             w.test_print_button = button;
         }
         QObject::connect(button, &QPushButton::clicked, button, b.action);
@@ -258,14 +280,20 @@ MainWindowWidgets build_main_window(QWidget* root, MainWindowActions actions) {
     bar_column->addWidget(w.capability_label);
     outer->addWidget(bar);
 
-    w.name_var->setFocus();
+    w.name_edit->setFocus();
+    // Tab follows the reading order: down the form, along the print row, then the bar.
+    QWidget* order[] = {w.name_edit,   w.dob_edit,      w.notes_edit,       print_button,
+                        w.copies_spin, w.cancel_button, w.test_print_button};
+    for (std::size_t i = 1; i < std::size(order); ++i) {
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    }
 
     // Enter moves down the form; only Enter in the notes field prints.
-    QObject::connect(w.name_var, &QLineEdit::returnPressed, w.dob_var,
-                     [dob = w.dob_var] { dob->setFocus(); });
-    QObject::connect(w.dob_var, &QLineEdit::returnPressed, w.notes_var,
-                     [notes = w.notes_var] { notes->setFocus(); });
-    QObject::connect(w.notes_var, &QLineEdit::returnPressed, w.notes_var, actions.print);
+    QObject::connect(w.name_edit, &QLineEdit::returnPressed, w.dob_edit,
+                     [dob = w.dob_edit] { dob->setFocus(); });
+    QObject::connect(w.dob_edit, &QLineEdit::returnPressed, w.notes_edit,
+                     [notes = w.notes_edit] { notes->setFocus(); });
+    QObject::connect(w.notes_edit, &QLineEdit::returnPressed, w.notes_edit, actions.print);
     QObject::connect(print_button, &QPushButton::clicked, print_button, actions.print);
     return w;
 }

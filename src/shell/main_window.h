@@ -46,10 +46,10 @@ struct MainWindowWidgets {
     QFrame* status_frame = nullptr;
     QLabel* status_label = nullptr;
     QLabel* detail_label = nullptr;
-    QLineEdit* name_var = nullptr;
-    QLineEdit* dob_var = nullptr;
-    QLineEdit* notes_var = nullptr;
-    QSpinBox* copies_var = nullptr;
+    QLineEdit* name_edit = nullptr;
+    QLineEdit* dob_edit = nullptr;
+    QLineEdit* notes_edit = nullptr;
+    QSpinBox* copies_spin = nullptr;
     QPushButton* print_button = nullptr;
     QPushButton* test_print_button = nullptr;
     QPushButton* cancel_button = nullptr;  // beside Print Label, hidden until a job runs

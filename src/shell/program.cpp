@@ -13,7 +13,7 @@ std::unique_ptr<Program> start_program(platform::Platform platform) {
     F12_AVAILABLE = platform.hotkeys && platform.hotkeys->available();
     auto program = std::make_unique<Program>();
     program->app = std::make_unique<App>(&program->root, std::move(platform));
-    program->root.set_close_handler([app = program->app.get()] { return app->_on_close(); });
+    program->root.set_close_handler([app = program->app.get()] { return app->close_requested(); });
     return program;
 }
 

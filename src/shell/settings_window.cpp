@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -75,6 +76,12 @@ QComboBox* make_combo(const QFont& font, int chars, QWidget* parent) {
     return combo;
 }
 
+// An editable combo box is named twice: some screen readers ask the box, others its field.
+void set_accessible_name(QComboBox* combo, const QString& name) {
+    combo->setAccessibleName(name);
+    combo->lineEdit()->setAccessibleName(name);
+}
+
 // The largest tape size, in millimetres, the settings window takes for either side.
 constexpr int MAX_TAPE_MM = 200;
 
@@ -112,108 +119,124 @@ TapeNumber whole_number(const QString& text) {
 
 } // namespace
 
-SettingsWindow::SettingsWindow(QWidget* parent, const Settings& record, SaveAction save_action,
+SettingsWindow::SettingsWindow(QWidget* parent, const Settings& settings,
                                platform::Platform platform)
-    : settings(record), on_save(std::move(save_action)), platform_(std::move(platform)) {
     // A dialog-type child is kept above the main window; the modality takes the program's
     // input while it is open.
-    win = new QWidget(parent, Qt::Dialog);
-    win->setAttribute(Qt::WA_DeleteOnClose);
-    win->setWindowModality(Qt::ApplicationModal);
-    win->setWindowTitle(QStringLiteral("Settings"));
-    win->resize(520, 520);
-    win->setObjectName(QStringLiteral("settings_window"));
-    win->setStyleSheet(
-        QStringLiteral("#settings_window { background: %1; }").arg(style::WINDOW_BG));
-    win->setAttribute(Qt::WA_StyledBackground, true);
+    : QWidget(parent, Qt::Dialog), platform_(std::move(platform)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::ApplicationModal);
+    setWindowTitle(QStringLiteral("Settings"));
+    resize(520, 520);
+    setObjectName(QStringLiteral("settings_window"));
+    setStyleSheet(QStringLiteral("#settings_window { background: %1; }").arg(style::WINDOW_BG));
+    setAttribute(Qt::WA_StyledBackground, true);
 
-    auto* body = new QVBoxLayout(win);
+    auto* body = new QVBoxLayout(this);
     body->setContentsMargins(20, 20, 20, 20);
     body->setSpacing(0);
     auto add_left = [&](QWidget* w) {
         body->addWidget(w, 0, Qt::AlignLeft);
     };
+    // A section's heading names its first field for a screen reader too.
+    auto add_section = [&](const QString& text, QWidget* field) {
+        QLabel* label = section_label(text, this);
+        label->setBuddy(field);
+        add_left(label);
+        body->addSpacing(2);
+    };
 
     // Port.
-    add_left(section_label(QStringLiteral("Printer COM port"), win));
-    body->addSpacing(2);
+    com_combo_ = make_combo(QFont(), 10, this);
+    com_combo_->setObjectName(QStringLiteral("com_combo"));
+    set_accessible_name(com_combo_, QStringLiteral("Printer COM port"));
+    com_combo_->addItems(port_choices());
+    com_combo_->setCurrentText(setting_text(settings, "com_port", QStringLiteral("Auto")));
+    add_section(QStringLiteral("Printer COM port"), com_combo_);
     auto* port_row = new QHBoxLayout();
     port_row->setSpacing(0);
-    com_combo = make_combo(QFont(), 10, win);
-    com_combo->setObjectName(QStringLiteral("com_combo"));
-    com_var = com_combo->lineEdit();
-    com_combo->addItems(_port_choices());
-    com_combo->setCurrentText(setting_text(settings, "com_port", QStringLiteral("Auto")));
-    auto* refresh = new QPushButton(QStringLiteral("Refresh"), win);
+    auto* refresh = new QPushButton(QStringLiteral("Refresh"), this);
+    refresh->setObjectName(QStringLiteral("refresh_ports_button"));
+    refresh->setAccessibleName(QStringLiteral("Refresh the port list"));
     refresh->setFont(ui_font(9));
     refresh->setAutoDefault(false);
-    port_row->addWidget(com_combo);
+    port_row->addWidget(com_combo_);
     port_row->addSpacing(8);
     port_row->addWidget(refresh);
     port_row->addSpacing(8);
     port_row->addStretch(1);
     body->addLayout(port_row);
     body->addSpacing(4);
-    port_info = make_label(_port_info(), ui_font(8), NOTE_STYLE, win);
-    port_info->setObjectName(QStringLiteral("port_info"));
-    port_info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    add_left(port_info);
+    port_info_ = make_label(port_info_text(), ui_font(8), NOTE_STYLE, this);
+    port_info_->setObjectName(QStringLiteral("port_info"));
+    port_info_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    com_combo_->setAccessibleDescription(port_info_->text());
+    add_left(port_info_);
     body->addSpacing(14);
 
     // Tape size.
-    add_left(section_label(QStringLiteral("Tape size (mm)"), win));
-    body->addSpacing(2);
+    tape_width_edit_ = make_field(11, 6, this);
+    tape_width_edit_->setObjectName(QStringLiteral("tape_width_edit"));
+    tape_width_edit_->setAccessibleName(QStringLiteral("Tape width (mm)"));
+    tape_width_edit_->setText(setting_text(settings, "tape_width", QStringLiteral("50")));
+    tape_height_edit_ = make_field(11, 6, this);
+    tape_height_edit_->setObjectName(QStringLiteral("tape_height_edit"));
+    tape_height_edit_->setAccessibleName(QStringLiteral("Tape height (mm)"));
+    tape_height_edit_->setText(setting_text(settings, "tape_height", QStringLiteral("30")));
+    add_section(QStringLiteral("Tape size (mm)"), tape_width_edit_);
     auto* tape_row = new QHBoxLayout();
     tape_row->setSpacing(0);
-    tape_w_var = make_field(11, 6, win);
-    tape_w_var->setText(setting_text(settings, "tape_width", QStringLiteral("50")));
-    tape_h_var = make_field(11, 6, win);
-    tape_h_var->setText(setting_text(settings, "tape_height", QStringLiteral("30")));
-    tape_row->addWidget(tape_w_var);
-    tape_row->addWidget(make_label(QStringLiteral(" x "), QFont(), BODY_STYLE, win));
-    tape_row->addWidget(tape_h_var);
+    tape_row->addWidget(tape_width_edit_);
+    tape_row->addWidget(make_label(QStringLiteral(" x "), QFont(), BODY_STYLE, this));
+    tape_row->addWidget(tape_height_edit_);
     tape_row->addSpacing(8);
-    tape_row->addWidget(make_label(QStringLiteral(" mm  (standard NIIMBOT B1: 50 x 30)"),
-                                   ui_font(9), NOTE_STYLE, win));
+    const QString tape_note = QStringLiteral(" mm  (standard NIIMBOT B1: 50 x 30)");
+    tape_row->addWidget(make_label(tape_note, ui_font(9), NOTE_STYLE, this));
+    tape_width_edit_->setAccessibleDescription(tape_note.trimmed());
+    tape_height_edit_->setAccessibleDescription(tape_note.trimmed());
     tape_row->addSpacing(8);
     tape_row->addStretch(1);
     body->addLayout(tape_row);
     body->addSpacing(14);
 
     // Clinic name.
-    add_left(section_label(QStringLiteral("Clinic name (optional, prints on label)"), win));
-    body->addSpacing(2);
-    clinic_var = make_field(11, 40, win);
-    clinic_var->setText(setting_text(settings, "clinic_name", QString()));
-    add_left(clinic_var);
+    clinic_edit_ = make_field(11, 40, this);
+    clinic_edit_->setObjectName(QStringLiteral("clinic_edit"));
+    clinic_edit_->setAccessibleName(QStringLiteral("Clinic name (optional, prints on label)"));
+    clinic_edit_->setText(setting_text(settings, "clinic_name", QString()));
+    add_section(QStringLiteral("Clinic name (optional, prints on label)"), clinic_edit_);
+    add_left(clinic_edit_);
     body->addSpacing(14);
 
     // Hotkey.
-    add_left(section_label(QStringLiteral("Print hotkey (used in clinical software)"), win));
-    body->addSpacing(2);
-    hotkey_combo = make_combo(ui_font(11), 20, win);
-    hotkey_combo->setObjectName(QStringLiteral("hotkey_combo"));
-    hotkey_var = hotkey_combo->lineEdit();
-    hotkey_combo->addItems(HOTKEY_CHOICES);
-    hotkey_combo->setCurrentText(setting_text(settings, "hotkey", QStringLiteral("Ctrl+F12")));
-    add_left(hotkey_combo);
+    hotkey_combo_ = make_combo(ui_font(11), 20, this);
+    hotkey_combo_->setObjectName(QStringLiteral("hotkey_combo"));
+    set_accessible_name(hotkey_combo_, QStringLiteral("Print hotkey (used in clinical software)"));
+    hotkey_combo_->addItems(HOTKEY_CHOICES);
+    hotkey_combo_->setCurrentText(setting_text(settings, "hotkey", QStringLiteral("Ctrl+F12")));
+    add_section(QStringLiteral("Print hotkey (used in clinical software)"), hotkey_combo_);
+    add_left(hotkey_combo_);
     body->addSpacing(4);
-    add_left(make_label(QStringLiteral("Tip: 'Ctrl+F12' avoids Best Practice's F12=MIMS conflict."),
-                        ui_font(8), NOTE_STYLE, win));
+    const QString hotkey_tip =
+        QStringLiteral("Tip: 'Ctrl+F12' avoids Best Practice's F12=MIMS conflict.");
+    hotkey_combo_->setAccessibleDescription(hotkey_tip);
+    add_left(make_label(hotkey_tip, ui_font(8), NOTE_STYLE, this));
     body->addSpacing(14);
 
     // Start at log-in: the system keeps it, not the settings file, so the window reads it
     // from there each time it opens.
-    login_start_check = new QCheckBox(QStringLiteral("Start Tagwright when I log in"), win);
-    login_start_check->setFont(ui_font(10));
-    login_start_check->setStyleSheet(BODY_STYLE);
+    login_start_check_ = new QCheckBox(QStringLiteral("Start Tagwright when I log in"), this);
+    login_start_check_->setObjectName(QStringLiteral("login_start_check"));
+    login_start_check_->setFont(ui_font(10));
+    login_start_check_->setStyleSheet(BODY_STYLE);
     const bool can_start = platform_.login_start && platform_.login_start->available();
-    login_start_check->setEnabled(can_start);
-    login_start_check->setChecked(can_start && platform_.login_start->enabled());
+    login_start_check_->setEnabled(can_start);
+    login_start_check_->setChecked(can_start && platform_.login_start->enabled());
     if (!can_start) {
-        login_start_check->setToolTip(LOGIN_START_UNAVAILABLE);
+        login_start_check_->setToolTip(LOGIN_START_UNAVAILABLE);
+        login_start_check_->setAccessibleDescription(LOGIN_START_UNAVAILABLE);
     }
-    add_left(login_start_check);
+    add_left(login_start_check_);
 
     // Buttons.
     body->addSpacing(10);
@@ -223,31 +246,38 @@ SettingsWindow::SettingsWindow(QWidget* parent, const Settings& record, SaveActi
         QStringLiteral("Cancel"), ui_font(10),
         QStringLiteral("QPushButton { background: %1; border: none; padding: 6px 20px; }")
             .arg(style::SECONDARY_BG),
-        false, win);
-    auto* save = style::make_button(
-        QStringLiteral("Save"), ui_font(10, true),
-        QStringLiteral(
-            "QPushButton { background: %1; color: %2; border: none; padding: 6px 20px; }")
-            .arg(style::PRIMARY, style::ON_PRIMARY),
-        true, win);
-    style::add_right_aligned(button_row, {cancel, save});
+        false, this);
+    cancel->setObjectName(QStringLiteral("cancel_button"));
+    auto* save_button =
+        style::make_button(QStringLiteral("Save"), ui_font(10, true),
+                           QStringLiteral("QPushButton { background: %1; color: %2; border: "
+                                          "none; padding: 6px 20px; }")
+                               .arg(style::PRIMARY, style::ON_PRIMARY),
+                           true, this);
+    save_button->setObjectName(QStringLiteral("save_button"));
+    style::add_right_aligned(button_row, {cancel, save_button});
     body->addLayout(button_row);
     body->addSpacing(10);
     body->addStretch(1);
 
-    // The window's own copy serves its buttons while it lives.
-    auto* self = new SettingsWindow(*this);
-    QObject::connect(win, &QObject::destroyed, [self] { delete self; });
-    QObject::connect(refresh, &QPushButton::clicked, win, [self] { self->_refresh_ports(); });
-    QObject::connect(save, &QPushButton::clicked, win, [self] { self->_save(); });
-    QObject::connect(cancel, &QPushButton::clicked, win, [w = win] { w->close(); });
+    // Tab goes down the window as it reads, then along the buttons.
+    QWidget* const order[] = {com_combo_,         refresh,      tape_width_edit_,
+                              tape_height_edit_,  clinic_edit_, hotkey_combo_,
+                              login_start_check_, cancel,       save_button};
+    for (std::size_t i = 1; i < std::size(order); ++i) {
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    }
 
-    win->show();
-    win->raise();
-    win->activateWindow();
+    connect(refresh, &QPushButton::clicked, this, &SettingsWindow::refresh_ports);
+    connect(save_button, &QPushButton::clicked, this, &SettingsWindow::save);
+    connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+
+    show();
+    raise();
+    activateWindow();
 }
 
-QStringList SettingsWindow::_port_choices() {
+QStringList SettingsWindow::port_choices() const {
     QStringList choices = {QStringLiteral("Auto")};
     const auto ports = printer::list_com_ports(*platform_.serial_ports);
     if (ports.isEmpty()) {
@@ -260,7 +290,7 @@ QStringList SettingsWindow::_port_choices() {
     return choices;
 }
 
-QString SettingsWindow::_port_info() {
+QString SettingsWindow::port_info_text() const {
     QStringList lines = {QStringLiteral("'Auto' finds the NIIMBOT for you (recommended)."),
                          QStringLiteral("Available ports:")};
     const auto ranked = printer::rank_niimbot_ports(*platform_.serial_ports);
@@ -283,21 +313,18 @@ QString SettingsWindow::_port_info() {
     return lines.join(QLatin1Char('\n'));
 }
 
-void SettingsWindow::_refresh_ports() {
-    if (!com_combo) {
-        return;
-    }
-    const QString typed = com_combo->currentText();
-    com_combo->clear();
-    com_combo->addItems(_port_choices());
-    com_combo->setCurrentText(typed);
+void SettingsWindow::refresh_ports() {
+    const QString typed = com_combo_->currentText();
+    com_combo_->clear();
+    com_combo_->addItems(port_choices());
+    com_combo_->setCurrentText(typed);
 }
 
-void SettingsWindow::_apply_login_start() {
-    if (!login_start_check || !login_start_check->isEnabled() || !platform_.login_start) {
+void SettingsWindow::apply_login_start() {
+    if (!login_start_check_->isEnabled() || !platform_.login_start) {
         return;
     }
-    const bool wanted = login_start_check->isChecked();
+    const bool wanted = login_start_check_->isChecked();
     if (wanted == platform_.login_start->enabled()) {
         return;
     }
@@ -309,29 +336,26 @@ void SettingsWindow::_apply_login_start() {
     }
     const QString text = QString::fromStdString(failure);
     diag::line(QStringLiteral("Could not change the start at log-in: ") + text);
-    platform_.dialogs->warning(win, QStringLiteral("Start at log-in"),
+    platform_.dialogs->warning(this, QStringLiteral("Start at log-in"),
                                QStringLiteral("Tagwright could not change whether it starts "
                                               "when you log in:\n") +
                                    text);
 }
 
-void SettingsWindow::_save() {
-    if (!win) {
-        return;
-    }
-    const TapeNumber width_typed = whole_number(tape_w_var->text());
-    const TapeNumber height_typed = whole_number(tape_h_var->text());
+void SettingsWindow::save() {
+    const TapeNumber width_typed = whole_number(tape_width_edit_->text());
+    const TapeNumber height_typed = whole_number(tape_height_edit_->text());
     if (!width_typed.value || !height_typed.value) {
-        platform_.dialogs->error(win, QStringLiteral("Invalid size"),
+        platform_.dialogs->error(this, QStringLiteral("Invalid size"),
                                  width_typed.value ? height_typed.problem : width_typed.problem);
         return;
     }
 
-    QString port = com_combo->currentText().trimmed();
+    QString port = com_combo_->currentText().trimmed();
     if (port.isEmpty()) {
         port = QStringLiteral("COM3");
     }
-    QString hotkey = hotkey_combo->currentText().trimmed();
+    QString hotkey = hotkey_combo_->currentText().trimmed();
     if (hotkey.isEmpty()) {
         hotkey = QStringLiteral("Ctrl+F12");
     }
@@ -339,19 +363,16 @@ void SettingsWindow::_save() {
     record["com_port"] = port.toStdString();
     record["tape_width"] = *width_typed.value;
     record["tape_height"] = *height_typed.value;
-    record["clinic_name"] = clinic_var->text().trimmed().toStdString();
+    record["clinic_name"] = clinic_edit_->text().trimmed().toStdString();
     record["hotkey"] = hotkey.toStdString();
 
-    _apply_login_start();
+    apply_login_start();
 
-    // The window (and the copy of this handle it keeps) stays until the save has returned.
-    QPointer<QWidget> window = win;
-    const SaveAction action = on_save;
-    if (action) {
-        action(record);
-    }
-    if (window) {
-        window->close();
+    // The window stays until the save has been handled, unless a handler closed it.
+    const QPointer<SettingsWindow> alive = this;
+    emit save_requested(record);
+    if (alive) {
+        close();
     }
 }
 

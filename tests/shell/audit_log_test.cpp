@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include "find_widget.h"
+
 #include <sys/resource.h>
 
 #include <csignal>
@@ -28,6 +30,9 @@
 
 namespace tw {
 namespace {
+
+using testing_support::click;
+using testing_support::widget;
 
 using fakes::read_file;
 using fakes::write_file;
@@ -407,12 +412,18 @@ TEST(ReadCsvRows, RejectsBytesThatAreNotUtf8) {
 
 class AuditWindowTest : public AuditLogTest {
 protected:
-    std::vector<QStringList> table(const AuditWindow& w) {
+    // A viewer over `parent`, as the Audit Log button opens one.
+    QPointer<AuditWindow> open() { return new AuditWindow(&parent, fake.platform()); }
+
+    static QTreeWidget* tree(QWidget* w) { return widget<QTreeWidget>(w, "audit_table"); }
+
+    static std::vector<QStringList> table(QWidget* w) {
         std::vector<QStringList> out;
-        for (int i = 0; i < w.tree->topLevelItemCount(); ++i) {
+        QTreeWidget* t = tree(w);
+        for (int i = 0; i < t->topLevelItemCount(); ++i) {
             QStringList row;
-            for (int c = 0; c < w.tree->columnCount(); ++c) {
-                row.append(w.tree->topLevelItem(i)->text(c));
+            for (int c = 0; c < t->columnCount(); ++c) {
+                row.append(t->topLevelItem(i)->text(c));
             }
             out.push_back(row);
         }
@@ -426,52 +437,47 @@ TEST_F(AuditWindowTest, ShowsNewestFirstAndSkipsTheFirstRow) {
                            "2025-01-02T00:00:00,\"Citizen, Jane\",2/2/2000,test,yes,\r\n"
                            "2025-01-03T00:00:00,Third,3/3/2000,hotkey,no,E: x,extra\r\n"
                            "short,row\r\n");
-    AuditWindow w(&parent, fake.platform());
-    EXPECT_EQ(w.win->windowTitle(), "Audit Log");
-    EXPECT_EQ(w.tree->headerItem()->text(2), "Dob");
+    QPointer<AuditWindow> w = open();
+    EXPECT_EQ(w->windowTitle(), "Audit Log");
+    EXPECT_EQ(tree(w)->headerItem()->text(2), "Dob");
     EXPECT_EQ(table(w),
               (std::vector<QStringList>{
                   {"short", "row", "", "", "", ""},
                   {"2025-01-03T00:00:00", "Third", "3/3/2000", "hotkey", "no", "E: x"},
                   {"2025-01-02T00:00:00", "Citizen, Jane", "2/2/2000", "test", "yes", ""}}));
-    EXPECT_TRUE(w.win->findChild<QLabel*>("audit_path")
-                    ->text()
-                    .endsWith(QDir::toNativeSeparators(AUDIT_FILE)));
+    EXPECT_TRUE(
+        widget<QLabel>(w, "audit_path")->text().endsWith(QDir::toNativeSeparators(AUDIT_FILE)));
     EXPECT_TRUE(fake.dialogs->shown.empty());
 }
 
 // Esc, wherever the focus is in the viewer, and its Close button both close it.
 TEST_F(AuditWindowTest, EscapeAndTheCloseButtonCloseTheViewer) {
     log.audit_log("A B", "x", "manual", true);
-    const std::function<void(AuditWindow&)> ways[] = {
-        [](AuditWindow& w) {
+    const std::function<void(QWidget*)> ways[] = {
+        [](QWidget* w) {
             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QApplication::sendEvent(w.tree, &esc);
+            QApplication::sendEvent(tree(w), &esc);
         },
-        [](AuditWindow& w) {
+        [](QWidget* w) {
             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QApplication::sendEvent(w.win, &esc);
+            QApplication::sendEvent(w, &esc);
         },
-        [](AuditWindow& w) {
-            auto* close = w.win->findChild<QPushButton*>("audit_close");
-            ASSERT_NE(close, nullptr);
-            EXPECT_EQ(close->text(), "Close");
-            close->click();
+        [](QWidget* w) {
+            EXPECT_EQ(widget<QPushButton>(w, "audit_close")->text(), "Close");
+            click(w, "audit_close");
         },
     };
     for (std::size_t i = 0; i < std::size(ways); ++i) {
-        AuditWindow w(&parent, fake.platform());
-        QPointer<QWidget> win = w.win;
+        QPointer<AuditWindow> win = open();
         ASSERT_TRUE(win->isVisible());
-        ways[i](w);
+        ways[i](win);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(win.isNull()) << "way " << i;
     }
     // Other keys leave it open.
-    AuditWindow w(&parent, fake.platform());
-    QPointer<QWidget> win = w.win;
+    QPointer<AuditWindow> win = open();
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-    QApplication::sendEvent(w.tree, &down);
+    QApplication::sendEvent(tree(win), &down);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(win.isNull());
     EXPECT_TRUE(win->isVisible());
@@ -479,26 +485,27 @@ TEST_F(AuditWindowTest, EscapeAndTheCloseButtonCloseTheViewer) {
 
 TEST_F(AuditWindowTest, RefreshShowsRowsWrittenSinceAndKeepsOneCopy) {
     log.audit_log("A B", "x", "manual", true);
-    AuditWindow w(&parent, fake.platform());
-    EXPECT_EQ(w.tree->topLevelItemCount(), 1);
+    QPointer<AuditWindow> w = open();
+    EXPECT_EQ(tree(w)->topLevelItemCount(), 1);
     log.audit_log("C D", "y", "manual", true);
-    w._load();
-    ASSERT_EQ(w.tree->topLevelItemCount(), 2);
-    EXPECT_EQ(w.tree->topLevelItem(0)->text(1), "C D");
+    EXPECT_EQ(widget<QPushButton>(w, "audit_refresh")->text(), "Refresh");
+    click(w, "audit_refresh");
+    ASSERT_EQ(tree(w)->topLevelItemCount(), 2);
+    EXPECT_EQ(tree(w)->topLevelItem(0)->text(1), "C D");
 }
 
 TEST_F(AuditWindowTest, MissingFileShowsAnEmptyTableAndOpenDoesNothing) {
-    AuditWindow w(&parent, fake.platform());
-    EXPECT_EQ(w.tree->topLevelItemCount(), 0);
-    w._open_external();
+    QPointer<AuditWindow> w = open();
+    EXPECT_EQ(tree(w)->topLevelItemCount(), 0);
+    click(w, "audit_open_external");
     EXPECT_TRUE(fake.shell->opened.empty());
     EXPECT_TRUE(fake.dialogs->shown.empty());
 }
 
 TEST_F(AuditWindowTest, FileThatCannotBeReadShowsAuditLogError) {
     ASSERT_TRUE(QDir(dir.path()).mkdir("audit_log.csv"));
-    AuditWindow w(&parent, fake.platform());
-    EXPECT_EQ(w.tree->topLevelItemCount(), 0);
+    QPointer<AuditWindow> w = open();
+    EXPECT_EQ(tree(w)->topLevelItemCount(), 0);
     ASSERT_EQ(fake.dialogs->shown.size(), 1u);
     EXPECT_EQ(fake.dialogs->shown[0].kind, "error");
     EXPECT_EQ(fake.dialogs->shown[0].title, "Audit log error");
@@ -545,9 +552,9 @@ TEST_F(AuditWindowTest, ReadsTheLogInTheEncodingsASpreadsheetSavesAndNamesIt) {
     for (const SavedLog& c : cases) {
         SCOPED_TRACE(c.encoding);
         write_file(AUDIT_FILE, c.bytes);
-        AuditWindow w(&parent, fake.platform());
+        QPointer<AuditWindow> w = open();
         EXPECT_TRUE(fake.dialogs->shown.empty());
-        EXPECT_EQ(w.win->findChild<QLabel*>("audit_encoding")->text().toStdString(),
+        EXPECT_EQ(widget<QLabel>(w, "audit_encoding")->text().toStdString(),
                   std::string("Encoding: ") + c.encoding);
         EXPECT_EQ(table(w), (std::vector<QStringList>{
                                 {"2025-01-02T00:00:00", "=SUM(A1)", "+61", "test", "no", "E; x"},
@@ -570,12 +577,12 @@ TEST_F(AuditWindowTest, CellsThatLookLikeFormulasAreShownAsGiven) {
     for (const QString& name : names) {
         log.audit_log(name, "1/1/2000", "manual", true);
     }
-    AuditWindow w(&parent, fake.platform());
-    ASSERT_EQ(w.tree->topLevelItemCount(), names.size());
+    QPointer<AuditWindow> w = open();
+    ASSERT_EQ(tree(w)->topLevelItemCount(), names.size());
     for (int i = 0; i < names.size(); ++i) {
-        EXPECT_EQ(w.tree->topLevelItem(names.size() - 1 - i)->text(1), names[i]);
+        EXPECT_EQ(tree(w)->topLevelItem(names.size() - 1 - i)->text(1), names[i]);
     }
-    EXPECT_EQ(w.win->findChild<QLabel*>("audit_encoding")->text().toStdString(),
+    EXPECT_EQ(widget<QLabel>(w, "audit_encoding")->text().toStdString(),
               "Encoding: UTF-8 with byte-order mark");
 }
 
@@ -586,28 +593,26 @@ TEST_F(AuditWindowTest, OpenInExcelIsShownOnlyWhereSomethingCanOpenTheFile) {
         SCOPED_TRACE(can_open ? "can open" : "cannot open");
         fake.shell->can_open = can_open;
         fake.shell->opened.clear();
-        AuditWindow w(&parent, fake.platform());
-        auto* open = w.win->findChild<QPushButton*>("audit_open_external");
-        ASSERT_NE(open, nullptr);
-        EXPECT_EQ(open->text(), "Open in Excel");
-        EXPECT_EQ(open->isVisible(), can_open);
-        if (can_open) {
-            open->click();
-            EXPECT_EQ(fake.shell->opened.size(), 1u);
-        }
-        w.win->close();
+        QPointer<AuditWindow> w = open();
+        auto* button = widget<QPushButton>(w, "audit_open_external");
+        EXPECT_EQ(button->text(), "Open in Excel");
+        EXPECT_EQ(button->isVisible(), can_open);
+        click(w, "audit_open_external");
+        EXPECT_EQ(fake.shell->opened.size(), can_open ? 1u : 0u);
+        w->close();
     }
 }
 
 TEST_F(AuditWindowTest, OpenInExcelGoesThroughTheShellAndReportsFailure) {
     log.audit_log("A B", "x", "manual", true);
-    AuditWindow w(&parent, fake.platform());
-    w._open_external();
+    QPointer<AuditWindow> w = open();
+    EXPECT_EQ(widget<QPushButton>(w, "audit_open_external")->text(), "Open in Excel");
+    click(w, "audit_open_external");
     EXPECT_EQ(fake.shell->opened,
               std::vector<std::string>{QDir::toNativeSeparators(AUDIT_FILE).toStdString()});
     EXPECT_TRUE(fake.dialogs->shown.empty());
     fake.shell->failure = "No application is associated with this file";
-    w._open_external();
+    click(w, "audit_open_external");
     ASSERT_EQ(fake.dialogs->shown.size(), 1u);
     EXPECT_EQ(fake.dialogs->shown[0].title, "Cannot open");
     EXPECT_EQ(fake.dialogs->shown[0].text, "No application is associated with this file");

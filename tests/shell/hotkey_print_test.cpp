@@ -25,11 +25,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
 
+#include "find_widget.h"
 #include "print_wait.h"
 
 #include <optional>
@@ -37,7 +39,10 @@
 namespace tw {
 namespace {
 
+using testing_support::click;
+
 using testing_support::finish_print;
+using testing_support::widget;
 
 using fakes::read_file;
 using fakes::write_file;
@@ -74,7 +79,7 @@ protected:
             write_file(SETTINGS_FILE, settings_json);
         }
         app = std::make_unique<App>(&root, fake.platform());
-        root.set_close_handler([a = app.get()] { return a->_on_close(); });
+        root.set_close_handler([a = app.get()] { return a->close_requested(); });
         root.show();
     }
 
@@ -89,14 +94,14 @@ protected:
 
 TEST_F(HotkeyPrintTest, EnterInThePopupPrintsWithSourceHotkey) {
     start();
-    app->name_var->setText(QStringLiteral("Typed By Hand"));
-    QuickDOBPopup popup =
-        app->_open_quick_popup(QStringLiteral("Olivia Grace Sample"),
-                               QStringLiteral("Best Practice - SAMPLE, Olivia Grace  (45 yrs)  "
-                                              "DOB: 12/03/1980"));
-    popup.set_dob(QStringLiteral("12/03/1980"));
-    popup.notes_var->setText(QStringLiteral("fasting"));
-    press_enter(popup.dob_var);
+    widget<QLineEdit>(&root, "name_edit")->setText(QStringLiteral("Typed By Hand"));
+    QPointer<QuickDOBPopup> popup =
+        app->open_quick_popup(QStringLiteral("Olivia Grace Sample"),
+                              QStringLiteral("Best Practice - SAMPLE, Olivia Grace  (45 yrs)  "
+                                             "DOB: 12/03/1980"));
+    popup->set_dob(QStringLiteral("12/03/1980"));
+    widget<QLineEdit>(popup, "quick_notes")->setText(QStringLiteral("fasting"));
+    press_enter(widget<QLineEdit>(popup, "quick_dob"));
 
     EXPECT_EQ(sim.labels_printed(), 1);
     EXPECT_EQ(*sim.last_label(), from_image(QImage(dir.path() + "/last_label.png")));
@@ -104,11 +109,12 @@ TEST_F(HotkeyPrintTest, EnterInThePopupPrintsWithSourceHotkey) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1], (QStringList{"2025-03-04T09:15:02", "Olivia Grace Sample", "12/03/1980",
                                     "hotkey", "yes", ""}));
-    EXPECT_EQ(app->status_label->text(), "Printed!");
-    EXPECT_EQ(app->detail_label->text(), "Olivia Grace Sample  -  12/03/1980");
-    EXPECT_EQ(app->print_count, 1);
-    EXPECT_EQ(app->name_var->text(), "Typed By Hand") << "a hotkey print leaves the form alone";
-    EXPECT_FALSE(popup.win && popup.win->isVisible());
+    EXPECT_EQ(widget<QLabel>(&root, "status_text")->text(), "Printed!");
+    EXPECT_EQ(widget<QLabel>(&root, "status_detail")->text(), "Olivia Grace Sample  -  12/03/1980");
+    EXPECT_EQ(app->print_count(), 1);
+    EXPECT_EQ(widget<QLineEdit>(&root, "name_edit")->text(), "Typed By Hand")
+        << "a hotkey print leaves the form alone";
+    EXPECT_FALSE(popup && popup->isVisible());
     EXPECT_TRUE(fake.dialogs->shown.empty());
 }
 
@@ -116,67 +122,70 @@ TEST_F(HotkeyPrintTest, EnterInThePopupPrintsWithSourceHotkey) {
 // once the running job has ended; a popup closed while it waits prints nothing.
 TEST_F(HotkeyPrintTest, PopupPrintWhileAnotherPrintRunsWaitsForItThenPrints) {
     start();
-    app->_print(QStringLiteral("Jane Citizen"), QStringLiteral("01/02/1990"));
+    app->print_label(QStringLiteral("Jane Citizen"), QStringLiteral("01/02/1990"));
     ASSERT_TRUE(app->printing());
-    QuickDOBPopup waits =
-        app->_open_quick_popup(QStringLiteral("Olivia Grace Sample"),
-                               QStringLiteral("Best Practice - SAMPLE, Olivia Grace"));
-    waits.set_dob(QStringLiteral("12/03/1980"));
-    send_enter(waits.dob_var);
-    ASSERT_TRUE(waits.win);
-    EXPECT_TRUE(waits.win->isVisible());
-    EXPECT_TRUE(waits.busy_line->isVisible());
-    EXPECT_EQ(waits.busy_line->text(),
+    QPointer<QuickDOBPopup> waits =
+        app->open_quick_popup(QStringLiteral("Olivia Grace Sample"),
+                              QStringLiteral("Best Practice - SAMPLE, Olivia Grace"));
+    waits->set_dob(QStringLiteral("12/03/1980"));
+    send_enter(widget<QLineEdit>(waits, "quick_dob"));
+    ASSERT_TRUE(waits);
+    EXPECT_TRUE(waits->isVisible());
+    EXPECT_TRUE(widget<QLabel>(waits, "busy_line")->isVisible());
+    EXPECT_EQ(widget<QLabel>(waits, "busy_line")->text(),
               "A label is still printing: this one prints when it is done.");
-    EXPECT_FALSE(waits.dob_var->isEnabled()) << "what will print cannot change while it waits";
-    auto* popup_print = waits.win->findChild<QPushButton*>(QStringLiteral("quick_print"));
+    EXPECT_FALSE(widget<QLineEdit>(waits, "quick_dob")->isEnabled())
+        << "what will print cannot change while it waits";
+    auto* popup_print = waits->findChild<QPushButton*>(QStringLiteral("quick_print"));
     ASSERT_TRUE(popup_print);
     EXPECT_FALSE(popup_print->isEnabled());
 
-    QuickDOBPopup withdrawn = app->_open_quick_popup(QStringLiteral("Noah Tester"),
-                                                     QStringLiteral("Genie - Noah Tester"));
-    withdrawn.set_dob(QStringLiteral("05/06/1971"));
-    send_enter(withdrawn.dob_var);
-    EXPECT_TRUE(withdrawn.busy_line->isVisible());
-    withdrawn.close();
+    QPointer<QuickDOBPopup> withdrawn =
+        app->open_quick_popup(QStringLiteral("Noah Tester"), QStringLiteral("Genie - Noah Tester"));
+    withdrawn->set_dob(QStringLiteral("05/06/1971"));
+    send_enter(widget<QLineEdit>(withdrawn, "quick_dob"));
+    EXPECT_TRUE(widget<QLabel>(withdrawn, "busy_line")->isVisible());
+    withdrawn->close();
 
     // The first job ends; the waiting popup's print starts by itself and ends in turn.
     testing_support::run_events_until([&] { return audit_rows().size() == 3; });
     finish_print(*app);
-    EXPECT_FALSE(waits.win && waits.win->isVisible());
+    EXPECT_FALSE(waits && waits->isVisible());
     EXPECT_EQ(sim.labels_printed(), 2);
     const auto rows = audit_rows();
     ASSERT_EQ(rows.size(), 3u) << "the withdrawn popup printed nothing";
     EXPECT_EQ(rows[1].mid(1, 4), (QStringList{"Jane Citizen", "01/02/1990", "manual", "yes"}));
     EXPECT_EQ(rows[2].mid(1, 4),
               (QStringList{"Olivia Grace Sample", "12/03/1980", "hotkey", "yes"}));
-    EXPECT_EQ(app->detail_label->text(), "Olivia Grace Sample  -  12/03/1980");
+    EXPECT_EQ(widget<QLabel>(&root, "status_detail")->text(), "Olivia Grace Sample  -  12/03/1980");
 }
 
 // While a failed print's box is open its event loop runs: a popup's Print then waits for the
 // box to close, and prints after it.
 TEST_F(HotkeyPrintTest, PopupPrintWhileAFailureBoxIsOpenPrintsAfterIt) {
     start(R"({"com_port": "/dev/tagwright-test-no-such-port"})");
-    std::optional<QuickDOBPopup> popup;
+    QPointer<QuickDOBPopup> popup;
+    bool opened = false;
     fake.dialogs->while_open = [&](const fakes::ShownDialog& box) {
-        if (box.title != "Print failed" || popup) {
+        if (box.title != "Print failed" || opened) {
             return;
         }
-        popup = app->_open_quick_popup(QStringLiteral("Olivia Grace Sample"),
-                                       QStringLiteral("Best Practice - SAMPLE, Olivia Grace"));
+        opened = true;
+        popup = app->open_quick_popup(QStringLiteral("Olivia Grace Sample"),
+                                      QStringLiteral("Best Practice - SAMPLE, Olivia Grace"));
         popup->set_dob(QStringLiteral("12/03/1980"));
-        send_enter(popup->dob_var);
-        ASSERT_TRUE(popup->win);
-        EXPECT_TRUE(popup->win->isVisible());
-        EXPECT_TRUE(popup->busy_line->isVisible());
+        send_enter(widget<QLineEdit>(popup, "quick_dob"));
+        ASSERT_TRUE(popup);
+        EXPECT_TRUE(popup->isVisible());
+        EXPECT_TRUE(widget<QLabel>(popup, "busy_line")->isVisible());
         EXPECT_EQ(audit_rows().size(), 2u) << "only the failed test print so far";
     };
-    app->_on_test_print();
+    click(&root, "test_print_button");
     testing_support::run_events_until([&] { return audit_rows().size() == 3; });
     fake.dialogs->while_open = nullptr;
     finish_print(*app);
-    ASSERT_TRUE(popup);
-    EXPECT_FALSE(popup->win && popup->win->isVisible());
+    ASSERT_TRUE(opened);
+    EXPECT_FALSE(popup && popup->isVisible());
     // It fails again here, on the missing port: the row shows the popup's patient.
     const QStringList row = audit_rows().back();
     EXPECT_EQ(row.mid(1, 3), (QStringList{"Olivia Grace Sample", "12/03/1980", "hotkey"}));
@@ -185,10 +194,10 @@ TEST_F(HotkeyPrintTest, PopupPrintWhileAFailureBoxIsOpenPrintsAfterIt) {
 TEST_F(HotkeyPrintTest, PopupQuestionsADateThatCannotBeRightAndStaysOpenOnNo) {
     // No printer: the audit row shows what the print job was given.
     start(R"({"com_port": "/dev/tagwright-test-no-such-port"})");
-    QuickDOBPopup popup = app->_open_quick_popup(QStringLiteral("Olivia Grace Sample"),
-                                                 QStringLiteral("Genie - Olivia Grace Sample"));
-    popup.set_dob(QStringLiteral("31/04/1980"));
-    press_enter(popup.dob_var);
+    QPointer<QuickDOBPopup> popup = app->open_quick_popup(
+        QStringLiteral("Olivia Grace Sample"), QStringLiteral("Genie - Olivia Grace Sample"));
+    popup->set_dob(QStringLiteral("31/04/1980"));
+    press_enter(widget<QLineEdit>(popup, "quick_dob"));
     ASSERT_EQ(fake.dialogs->shown.size(), 1u);
     EXPECT_EQ(fake.dialogs->shown[0].kind, "question");
     EXPECT_EQ(fake.dialogs->shown[0].text,
@@ -196,14 +205,14 @@ TEST_F(HotkeyPrintTest, PopupQuestionsADateThatCannotBeRightAndStaysOpenOnNo) {
               "Print anyway?");
     EXPECT_TRUE(fake.dialogs->shown[0].parent_visible) << "asked over the popup";
     EXPECT_FALSE(QFile::exists(AUDIT_FILE)) << "No prints nothing";
-    ASSERT_TRUE(popup.win);
-    EXPECT_TRUE(popup.win->isVisible()) << "No leaves the popup open to correct the date";
+    ASSERT_TRUE(popup);
+    EXPECT_TRUE(popup->isVisible()) << "No leaves the popup open to correct the date";
 
     fake.dialogs->answer_yes = true;
-    press_enter(popup.dob_var);
+    press_enter(widget<QLineEdit>(popup, "quick_dob"));
     ASSERT_TRUE(QFile::exists(AUDIT_FILE));
     EXPECT_EQ(audit_rows().back()[2], "31/04/1980") << "printed as typed";
-    EXPECT_FALSE(popup.win && popup.win->isVisible());
+    EXPECT_FALSE(popup && popup->isVisible());
 }
 
 void type_text(QWidget* field, const QString& text) {
@@ -216,26 +225,27 @@ void type_text(QWidget* field, const QString& text) {
 // The popup's preview follows what is typed and is the label the print sends, dot for dot.
 TEST_F(HotkeyPrintTest, PopupPreviewFollowsTypingAndIsTheLabelThePrintSends) {
     start(R"({"clinic_name": "Hill St Clinic", "tape_height": 25})");
-    QuickDOBPopup popup = app->_open_quick_popup(QStringLiteral("Olivia Sample"),
-                                                 QStringLiteral("Genie - Olivia Sample"));
-    ASSERT_TRUE(popup.preview);
+    QPointer<QuickDOBPopup> popup = app->open_quick_popup(QStringLiteral("Olivia Sample"),
+                                                          QStringLiteral("Genie - Olivia Sample"));
+    ASSERT_TRUE(widget<LabelPreview>(popup, "label_preview"));
     // The popup makes room for the preview and stays on a 1366 x 768 screen.
-    EXPECT_LE(popup.win->width(), 1366);
-    EXPECT_LE(popup.win->height(), 768 - 80);
-    EXPECT_EQ(popup.win->height(), 480);
+    EXPECT_LE(popup->width(), 1366);
+    EXPECT_LE(popup->height(), 768 - 80);
+    EXPECT_EQ(popup->height(), 480);
 
-    type_text(popup.dob_var, QStringLiteral("12/03/1980"));
-    type_text(popup.notes_var, QStringLiteral("fasting"));
+    type_text(widget<QLineEdit>(popup, "quick_dob"), QStringLiteral("12/03/1980"));
+    type_text(widget<QLineEdit>(popup, "quick_notes"), QStringLiteral("fasting"));
     QCoreApplication::processEvents();
-    const QRect rect = popup.preview->label_rect();
+    const QRect rect = widget<LabelPreview>(popup, "label_preview")->label_rect();
     ASSERT_EQ(rect.size(), QSize(384, 200)) << "shown at one pixel per dot";
-    const LabelBitmap shown = from_image(popup.preview->grab(rect).toImage());
-    EXPECT_EQ(popup.preview->label(),
+    const LabelBitmap shown =
+        from_image(widget<LabelPreview>(popup, "label_preview")->grab(rect).toImage());
+    EXPECT_EQ(widget<LabelPreview>(popup, "label_preview")->label(),
               preview_request_label({"Olivia Sample", "12/03/1980", "hotkey", "fasting"},
-                                    app->settings, *fake.clock)
+                                    app->settings(), *fake.clock)
                   .bitmap);
 
-    press_enter(popup.notes_var);
+    press_enter(widget<QLineEdit>(popup, "quick_notes"));
     ASSERT_EQ(sim.labels_printed(), 1);
     EXPECT_EQ(shown, *sim.last_label());
 }
@@ -243,7 +253,7 @@ TEST_F(HotkeyPrintTest, PopupPreviewFollowsTypingAndIsTheLabelThePrintSends) {
 TEST_F(HotkeyPrintTest, SavedRecordHasFiveKeysUntilTheNextPrintRemembersThePort) {
     start(QByteArray(R"({"last_good_port": ")") + sim.port_path().toUtf8() +
           R"(", "extra": true})");
-    app->_open_settings();
+    click(&root, "settings_button");
     auto wins = root.findChildren<QWidget*>(QStringLiteral("settings_window"));
     ASSERT_EQ(wins.size(), 1);
     for (QPushButton* b : wins[0]->findChildren<QPushButton*>()) {
@@ -259,9 +269,9 @@ TEST_F(HotkeyPrintTest, SavedRecordHasFiveKeysUntilTheNextPrintRemembersThePort)
                             "  \"hotkey\": \"Ctrl+F12\"\n"
                             "}";
     EXPECT_EQ(read_file(SETTINGS_FILE), five);
-    EXPECT_FALSE(app->settings.contains("last_good_port"));
+    EXPECT_FALSE(app->settings().contains("last_good_port"));
 
-    app->_on_test_print();
+    click(&root, "test_print_button");
 
     finish_print(*app);
     ASSERT_EQ(sim.labels_printed(), 1);
@@ -310,7 +320,7 @@ TEST_F(HotkeyCaptureTest, PressOverBestPracticeOpensThePopupAndEnterPrints) {
     ASSERT_EQ(fake.hotkeys->registrations.size(), 1u);
     EXPECT_EQ(fake.hotkeys->registrations[0].modifiers, 2u); // Ctrl
     EXPECT_EQ(fake.hotkeys->registrations[0].key, 123u);     // F12
-    EXPECT_EQ(app->detail_label->text(),
+    EXPECT_EQ(widget<QLabel>(&root, "status_detail")->text(),
               "Press Ctrl+F12 in your clinical software, or fill in the form below.");
 
     // The listener thread only queues the press: nothing opens until the GUI thread runs.
@@ -334,7 +344,7 @@ TEST_F(HotkeyCaptureTest, PressOverBestPracticeOpensThePopupAndEnterPrints) {
 // A press while a label prints is captured at once: its popup opens before the job ends.
 TEST_F(HotkeyCaptureTest, PressDuringAPrintOpensItsPopupAtOnce) {
     start();
-    app->_print(QStringLiteral("Jane Citizen"), QStringLiteral("01/02/1990"), "manual", "", 2);
+    app->print_label(QStringLiteral("Jane Citizen"), QStringLiteral("01/02/1990"), "manual", "", 2);
     ASSERT_TRUE(fake.hotkeys->press(BP_TITLE.toStdString(), front));
     const QList<QWidget*> popups = wait_for_popups(root, 1);
     ASSERT_EQ(popups.size(), 1);
@@ -353,15 +363,16 @@ TEST_F(HotkeyCaptureTest, ASlowCaptureSaysItIsReadingTheWindowThenOpensThePopup)
     fake.automation->delay_ms = 800;
     ASSERT_TRUE(fake.hotkeys->press("Genie - CITIZEN, Joanne", genie));
     testing_support::run_events_until(
-        [&] { return app->status_label->text() == "Reading the window..."; }, 5000);
-    EXPECT_EQ(app->status_label->text(), "Reading the window...");
+        [&] { return widget<QLabel>(&root, "status_text")->text() == "Reading the window..."; },
+        5000);
+    EXPECT_EQ(widget<QLabel>(&root, "status_text")->text(), "Reading the window...");
     EXPECT_TRUE(open_popups(root).isEmpty());
     const QList<QWidget*> popups = wait_for_popups(root, 1);
     ASSERT_EQ(popups.size(), 1);
     EXPECT_EQ(fakes::popup_fields(popups[0]).value(0)->text(), "Joanne Citizen");
     EXPECT_EQ(fake.automation->asked, std::vector<platform::WindowHandle>{genie});
-    EXPECT_EQ(app->status_label->text(), "Ready");
-    EXPECT_EQ(app->detail_label->text(),
+    EXPECT_EQ(widget<QLabel>(&root, "status_text")->text(), "Ready");
+    EXPECT_EQ(widget<QLabel>(&root, "status_detail")->text(),
               "Press Ctrl+F12 in your clinical software, or fill in the form below.");
 }
 
@@ -382,8 +393,8 @@ TEST_F(HotkeyCaptureTest, CopiesInThePopupPrintThatManyLabelsEachWithItsRow) {
     press_enter(fakes::popup_fields(popups[0]).value(1));
 
     EXPECT_EQ(sim.labels_printed(), 2);
-    EXPECT_EQ(app->status_label->text(), "Printed 2 labels!");
-    EXPECT_EQ(app->print_count, 2);
+    EXPECT_EQ(widget<QLabel>(&root, "status_text")->text(), "Printed 2 labels!");
+    EXPECT_EQ(app->print_count(), 2);
     const auto rows = audit_rows();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1], rows[2]);
@@ -625,10 +636,10 @@ TEST_F(HotkeyCaptureTest, HotkeyWithoutKeyIsReportedAndNeverLooksRegistered) {
         reported = reported || l.rfind("[App] Hotkey failed: Unknown key: ", 0) == 0;
     }
     EXPECT_TRUE(reported);
-    EXPECT_EQ(app->detail_label->text(),
+    EXPECT_EQ(widget<QLabel>(&root, "status_detail")->text(),
               "Ctrl+Shift is not a key Tagwright can use: choose another key in Settings");
-    EXPECT_TRUE(app->capability_label->text().contains("Ctrl+Shift [X]"))
-        << app->capability_label->text().toStdString();
+    EXPECT_TRUE(widget<QLabel>(&root, "capability_strip")->text().contains("Ctrl+Shift [X]"))
+        << widget<QLabel>(&root, "capability_strip")->text().toStdString();
 }
 
 // Lets the GUI thread take what the listener thread queued, until `done` or 5 s.
@@ -646,17 +657,19 @@ TEST_F(HotkeyCaptureTest, KeyHeldByAnotherProgramIsShownUntilALaterRegistrationS
         QStringLiteral("Ctrl+F12 is taken by another program: choose another key in Settings");
     fake.hotkeys->refuse_registration = true;
     start();
-    ASSERT_TRUE(process_until([&] { return app->detail_label->text() == taken; }))
-        << app->detail_label->text().toStdString();
-    EXPECT_TRUE(app->capability_label->text().contains("Ctrl+F12 [X]"));
+    ASSERT_TRUE(process_until([&] {
+        return widget<QLabel>(&root, "status_detail")->text() == taken;
+    })) << widget<QLabel>(&root, "status_detail")->text().toStdString();
+    EXPECT_TRUE(widget<QLabel>(&root, "capability_strip")->text().contains("Ctrl+F12 [X]"));
 
     fake.hotkeys->refuse_registration = false;
-    app->_restart_f12();
-    ASSERT_TRUE(
-        process_until([&] { return app->capability_label->text().contains("Ctrl+F12 [OK]"); }));
-    EXPECT_EQ(app->detail_label->text(),
+    app->restart_hotkey();
+    ASSERT_TRUE(process_until([&] {
+        return widget<QLabel>(&root, "capability_strip")->text().contains("Ctrl+F12 [OK]");
+    }));
+    EXPECT_EQ(widget<QLabel>(&root, "status_detail")->text(),
               "Press Ctrl+F12 in your clinical software, or fill in the form below.");
-    EXPECT_TRUE(app->capability_label->text().contains("F12 [OK]"));
+    EXPECT_TRUE(widget<QLabel>(&root, "capability_strip")->text().contains("F12 [OK]"));
 }
 
 TEST_F(HotkeyCaptureTest, AKeyRefusedForAnotherReasonSaysWhyNotThatItIsTaken) {
@@ -665,14 +678,15 @@ TEST_F(HotkeyCaptureTest, AKeyRefusedForAnotherReasonSaysWhyNotThatItIsTaken) {
     start();
     const QString why =
         QStringLiteral("Ctrl+F12 could not be registered: the keyboard has no such key");
-    ASSERT_TRUE(process_until([&] { return app->detail_label->text() == why; }))
-        << app->detail_label->text().toStdString();
-    EXPECT_TRUE(app->capability_label->text().contains("Ctrl+F12 [X]"));
+    ASSERT_TRUE(process_until([&] {
+        return widget<QLabel>(&root, "status_detail")->text() == why;
+    })) << widget<QLabel>(&root, "status_detail")->text().toStdString();
+    EXPECT_TRUE(widget<QLabel>(&root, "capability_strip")->text().contains("Ctrl+F12 [X]"));
 }
 
 TEST_F(HotkeyCaptureTest, ChangedHotkeyTakesTheDetailLine) {
     start(R"({"hotkey": "Ctrl+Shift+L"})");
-    EXPECT_EQ(app->detail_label->text(),
+    EXPECT_EQ(widget<QLabel>(&root, "status_detail")->text(),
               "Press Ctrl+Shift+L in your clinical software, or fill in the form below.");
 }
 

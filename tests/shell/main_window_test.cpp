@@ -11,9 +11,12 @@
 #include "shell/label_preview.h"
 #include "shell/main_window.h"
 #include "shell/program.h"
+#include "shell/quick_dob_popup.h"
 #include "storage/audit_log.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,10 +32,14 @@
 
 #include <gtest/gtest.h>
 
+#include "find_widget.h"
 #include "print_wait.h"
 
 namespace tw {
 namespace {
+
+using testing_support::click;
+using testing_support::widget;
 
 using testing_support::finish_print;
 
@@ -63,7 +70,7 @@ protected:
 
     std::unique_ptr<App> make_app() {
         auto app = std::make_unique<App>(&root, fake.platform());
-        root.set_close_handler([a = app.get()] { return a->_on_close(); });
+        root.set_close_handler([a = app.get()] { return a->close_requested(); });
         root.show();
         QApplication::setActiveWindow(&root);
         return app;
@@ -79,14 +86,14 @@ TEST_F(MainWindowTest, TitleStartLineAndStartState) {
     auto app = make_app();
     EXPECT_EQ(root.windowTitle().toStdString(), "Tagwright v19.3 - Pathology Label Printer");
     EXPECT_EQ(diag.lines, std::vector<std::string>{"[App] Tagwright v19.3 starting"});
-    EXPECT_EQ(app->count_label->text().toStdString(), "Today: 0");
-    EXPECT_EQ(app->status_label->text().toStdString(), "Ready");
-    EXPECT_EQ(app->detail_label->text().toStdString(),
+    EXPECT_EQ(widget<QLabel>(&root, "print_count")->text().toStdString(), "Today: 0");
+    EXPECT_EQ(widget<QLabel>(&root, "status_text")->text().toStdString(), "Ready");
+    EXPECT_EQ(widget<QLabel>(&root, "status_detail")->text().toStdString(),
               "Press Ctrl+F12 in your clinical software, or fill in the form below.");
-    EXPECT_EQ(app->print_count, 0);
+    EXPECT_EQ(app->print_count(), 0);
     EXPECT_EQ(app->last_print_ts(), 0.0);
     EXPECT_FALSE(app->printing());
-    EXPECT_FALSE(app->f12);
+    EXPECT_FALSE(app->hotkey_listening());
 }
 
 TEST_F(MainWindowTest, SettingsAreLoadedFromTheFile) {
@@ -95,9 +102,9 @@ TEST_F(MainWindowTest, SettingsAreLoadedFromTheFile) {
     f.write(R"({"hotkey": "Ctrl+Shift+L"})");
     f.close();
     auto app = make_app();
-    EXPECT_EQ(app->settings["hotkey"], "Ctrl+Shift+L");
+    EXPECT_EQ(app->settings()["hotkey"], "Ctrl+Shift+L");
     // Without the Windows hotkey facilities the start-up detail keeps naming Ctrl+F12.
-    EXPECT_EQ(app->detail_label->text().toStdString(),
+    EXPECT_EQ(widget<QLabel>(&root, "status_detail")->text().toStdString(),
               "Press Ctrl+F12 in your clinical software, or fill in the form below.");
 }
 
@@ -108,31 +115,33 @@ TEST_F(MainWindowTest, SizeAndMinimumSize) {
     EXPECT_EQ(root.size(), QSize(640, 480));
     // Squeezed, the preview still shows the whole label, smaller, in its proportions.
     QCoreApplication::processEvents();
-    const QRect rect = app->label_preview->label_rect();
+    const QRect rect = widget<LabelPreview>(&root, "form_preview")->label_rect();
     ASSERT_FALSE(rect.isEmpty());
     EXPECT_LT(rect.width(), 384);
     EXPECT_NEAR(double(rect.width()) / rect.height(), 384.0 / 240.0, 0.05);
-    EXPECT_TRUE(app->label_preview->rect().contains(rect));
+    EXPECT_TRUE(widget<LabelPreview>(&root, "form_preview")->rect().contains(rect));
 }
 
 TEST_F(MainWindowTest, EnterMovesDownTheFormAndFocusStartsOnTheName) {
     auto app = make_app();
-    EXPECT_EQ(QApplication::focusWidget(), app->name_var);
-    press_enter(app->name_var);
-    EXPECT_EQ(QApplication::focusWidget(), app->dob_var);
-    press_enter(app->dob_var);
-    EXPECT_EQ(QApplication::focusWidget(), app->notes_var);
+    EXPECT_EQ(QApplication::focusWidget(), widget<QLineEdit>(&root, "name_edit"));
+    press_enter(widget<QLineEdit>(&root, "name_edit"));
+    EXPECT_EQ(QApplication::focusWidget(), widget<QLineEdit>(&root, "dob_edit"));
+    press_enter(widget<QLineEdit>(&root, "dob_edit"));
+    EXPECT_EQ(QApplication::focusWidget(), widget<QLineEdit>(&root, "notes_edit"));
 }
 
 TEST_F(MainWindowTest, StatusBannerDrawsTextAndColours) {
     auto app = make_app();
-    app->_set_status("Printing...", "JANE  -  01/02/1990", "#e67e22", "#fff5e6");
-    EXPECT_EQ(app->status_label->text().toStdString(), "Printing...");
-    EXPECT_EQ(app->detail_label->text().toStdString(), "JANE  -  01/02/1990");
-    EXPECT_TRUE(app->status_label->styleSheet().contains("color: #e67e22"));
-    EXPECT_TRUE(app->status_frame->styleSheet().contains("#fff5e6"));
-    EXPECT_TRUE(app->detail_label->styleSheet().contains("color: #555555"));
-    EXPECT_TRUE(app->detail_label->styleSheet().contains("#fff5e6"));
+    // A print's first state; with no printer present it then fails.
+    app->print_label("JANE", "01/02/1990");
+    EXPECT_EQ(widget<QLabel>(&root, "status_text")->text().toStdString(), "Printing...");
+    EXPECT_EQ(widget<QLabel>(&root, "status_detail")->text().toStdString(), "JANE  -  01/02/1990");
+    EXPECT_TRUE(widget<QLabel>(&root, "status_text")->styleSheet().contains("color: #e67e22"));
+    EXPECT_TRUE(widget<QFrame>(&root, "status_banner")->styleSheet().contains("#fff5e6"));
+    EXPECT_TRUE(widget<QLabel>(&root, "status_detail")->styleSheet().contains("color: #555555"));
+    EXPECT_TRUE(widget<QLabel>(&root, "status_detail")->styleSheet().contains("#fff5e6"));
+    finish_print(*app);
 }
 
 struct StripCase {
@@ -152,7 +161,7 @@ TEST_P(CapabilityStrip, ShowsEachComponent) {
         fake.registry->set_other(key, "CurrentPatient", false);
     }
     auto app = make_app();
-    EXPECT_EQ(app->capability_label->text().toStdString(), GetParam().expected);
+    EXPECT_EQ(widget<QLabel>(&root, "capability_strip")->text().toStdString(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -175,15 +184,15 @@ TEST_F(MainWindowTest, StripNamesTheConfiguredHotkeyAndFollowsAChange) {
     f.write(R"({"hotkey": "Ctrl+Shift+L"})");
     f.close();
     auto app = make_app();
-    EXPECT_EQ(app->capability_label->text().toStdString(),
+    EXPECT_EQ(widget<QLabel>(&root, "capability_strip")->text().toStdString(),
               "Imaging [OK] | Serial [OK] | Thermlink [OK] | Ctrl+Shift+L [OK] | BPreg [-]");
-    Settings changed = app->settings;
+    Settings changed = app->settings();
     changed["hotkey"] = "F9";
-    app->_save_settings(changed);
-    EXPECT_EQ(app->capability_label->text().toStdString(),
+    app->apply_settings(changed);
+    EXPECT_EQ(widget<QLabel>(&root, "capability_strip")->text().toStdString(),
               "Imaging [OK] | Serial [OK] | Thermlink [OK] | F9 [OK] | BPreg [-]");
     // The long form, one item a line, is the strip's tooltip.
-    const QStringList tip = app->capability_label->toolTip().split('\n');
+    const QStringList tip = widget<QLabel>(&root, "capability_strip")->toolTip().split('\n');
     ASSERT_EQ(tip.size(), 7);
     EXPECT_EQ(tip[3].toStdString(), "F9 [OK]: the hotkey works on this system");
     EXPECT_EQ(tip[4].toStdString(), "BPreg [-]: Best Practice's current patient is not on this "
@@ -209,7 +218,7 @@ TEST_F(MainWindowTest, StripIsNotCutOffWithTheWidestFontHereAtTheDefaultAndLeast
     f.write(R"({"hotkey": "Ctrl+Alt+Shift+Pause"})"); // a long one
     f.close();
     auto app = make_app();
-    QLabel* strip = app->capability_label;
+    QLabel* strip = widget<QLabel>(&root, "capability_strip");
     // The widest font for this text among the fonts installed.
     QFont widest = strip->font();
     qreal widest_advance = 0;
@@ -280,8 +289,8 @@ TEST_F(MainWindowTest, HelpWindowsShowTheConfiguredHotkeyAndCloseWithTheMainWind
     f.write(R"({"hotkey": "F9"})");
     f.close();
     auto app = make_app();
-    app->_show_help();
-    app->_show_help();
+    click(&root, "help_button");
+    click(&root, "help_button");
     const auto areas = root.findChildren<QPlainTextEdit*>("help_text");
     ASSERT_EQ(areas.size(), 2);
     for (QPlainTextEdit* area : areas) {
@@ -299,8 +308,8 @@ TEST_F(MainWindowTest, HelpWindowsShowTheConfiguredHotkeyAndCloseWithTheMainWind
 
 TEST_F(MainWindowTest, AuditLogButtonOpensANewViewerEachTime) {
     auto app = make_app();
-    app->_open_audit();
-    app->_open_audit();
+    click(&root, "audit_button");
+    click(&root, "audit_button");
     int viewers = 0;
     for (QWidget* w : root.findChildren<QWidget*>()) {
         if (w->isWindow() && w->windowTitle() == "Audit Log" && w->isVisible()) {
@@ -321,16 +330,16 @@ QPushButton* button(QWidget& root, const QString& text) {
 
 TEST_F(MainWindowTest, EnterInTheNotesFieldPrintsAndInTheNameOrDateNever) {
     auto app = make_app(); // no printer: a print attempt ends in "Print failed"
-    app->name_var->setText("Jane Citizen");
-    app->dob_var->setText("01/02/1990");
-    press_enter(app->name_var);
-    press_enter(app->dob_var);
-    EXPECT_EQ(app->status_label->text().toStdString(), "Ready");
+    widget<QLineEdit>(&root, "name_edit")->setText("Jane Citizen");
+    widget<QLineEdit>(&root, "dob_edit")->setText("01/02/1990");
+    press_enter(widget<QLineEdit>(&root, "name_edit"));
+    press_enter(widget<QLineEdit>(&root, "dob_edit"));
+    EXPECT_EQ(widget<QLabel>(&root, "status_text")->text().toStdString(), "Ready");
     EXPECT_FALSE(QFile::exists(AUDIT_FILE));
     EXPECT_TRUE(fake.dialogs->shown.empty());
 
-    press_enter(app->notes_var);
-    EXPECT_EQ(app->status_label->text().toStdString(), "Print failed");
+    press_enter(widget<QLineEdit>(&root, "notes_edit"));
+    EXPECT_EQ(widget<QLabel>(&root, "status_text")->text().toStdString(), "Print failed");
     ASSERT_EQ(fake.dialogs->shown.size(), 1u);
     EXPECT_EQ(fake.dialogs->shown[0].title.toStdString(), "Print failed");
 }
@@ -345,7 +354,7 @@ TEST_F(MainWindowTest, BarButtonsReachTheirActions) {
     fake.dialogs->shown.clear();
     button(root, "Test Print")->click();
     testing_support::finish_prints();
-    EXPECT_EQ(app->status_label->text().toStdString(), "Print failed");
+    EXPECT_EQ(widget<QLabel>(&root, "status_text")->text().toStdString(), "Print failed");
     ASSERT_EQ(fake.dialogs->shown.size(), 1u);
     EXPECT_TRUE(fake.dialogs->shown[0].text.contains("\nCould not print label for: TEST PATIENT"));
 
@@ -368,16 +377,17 @@ TEST_F(MainWindowTest, BarButtonsReachTheirActions) {
 TEST_F(MainWindowTest, UnusableSettingsFileIsNamedInTheBannerUntilSettingsAreSaved) {
     fakes::write_file(SETTINGS_FILE, "{\"hotkey\": \"F9\",}");
     auto app = make_app();
-    EXPECT_EQ(app->settings, DEFAULT_SETTINGS());
-    EXPECT_TRUE(app->audit_warning_label->isVisible());
-    EXPECT_TRUE(
-        app->audit_warning_label->text().contains("kept as settings.invalid-20250304-091502.json"))
-        << app->audit_warning_label->text().toStdString();
+    EXPECT_EQ(app->settings(), DEFAULT_SETTINGS());
+    EXPECT_TRUE(widget<QLabel>(&root, "audit_warning")->isVisible());
+    EXPECT_TRUE(widget<QLabel>(&root, "audit_warning")
+                    ->text()
+                    .contains("kept as settings.invalid-20250304-091502.json"))
+        << widget<QLabel>(&root, "audit_warning")->text().toStdString();
     EXPECT_EQ(fakes::read_file(dir.path() + "/settings.invalid-20250304-091502.json"),
               "{\"hotkey\": \"F9\",}");
 
-    app->_save_settings(DEFAULT_SETTINGS());
-    EXPECT_FALSE(app->audit_warning_label->isVisible());
+    app->apply_settings(DEFAULT_SETTINGS());
+    EXPECT_FALSE(widget<QLabel>(&root, "audit_warning")->isVisible());
     EXPECT_TRUE(QFile::exists(SETTINGS_FILE));
 }
 
@@ -387,23 +397,23 @@ TEST_F(MainWindowTest, LockedAuditLogIsShownInTheBannerUntilTheRowsAreWritten) {
     fakes::write_file(SETTINGS_FILE, R"({"tape_width": "wide"})");
     ASSERT_TRUE(QDir(dir.path()).mkdir("audit_log.csv"));
     auto app = make_app();
-    EXPECT_FALSE(app->audit_warning_label->isVisible());
-    app->_on_test_print();
+    EXPECT_FALSE(widget<QLabel>(&root, "audit_warning")->isVisible());
+    click(&root, "test_print_button");
     finish_print(*app);
-    app->_on_test_print();
+    click(&root, "test_print_button");
     finish_print(*app);
-    EXPECT_TRUE(app->audit_warning_label->isVisible());
-    EXPECT_EQ(app->audit_warning_label->text().toStdString(),
+    EXPECT_TRUE(widget<QLabel>(&root, "audit_warning")->isVisible());
+    EXPECT_EQ(widget<QLabel>(&root, "audit_warning")->text().toStdString(),
               "Audit log is locked by another program: 2 rows waiting");
-    EXPECT_EQ(app->status_label->text().toStdString(), "Print failed");
+    EXPECT_EQ(widget<QLabel>(&root, "status_text")->text().toStdString(), "Print failed");
 
     ASSERT_TRUE(QDir(dir.path()).rmdir("audit_log.csv"));
     QElapsedTimer waited;
     waited.start();
-    while (app->audit_warning_label->isVisible() && waited.elapsed() < 10000) {
+    while (widget<QLabel>(&root, "audit_warning")->isVisible() && waited.elapsed() < 10000) {
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    EXPECT_FALSE(app->audit_warning_label->isVisible());
+    EXPECT_FALSE(widget<QLabel>(&root, "audit_warning")->isVisible());
     const auto rows = read_csv_rows(fakes::read_file(AUDIT_FILE));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1][3], "test");
@@ -415,7 +425,7 @@ TEST_F(MainWindowTest, RowsWaitingAtCloseAreMergedByTheNextStart) {
     fakes::write_file(SETTINGS_FILE, R"({"tape_width": "wide"})");
     {
         auto app = make_app();
-        app->_on_test_print();
+        click(&root, "test_print_button");
         finish_print(*app);
         root.close();
     }
@@ -423,7 +433,7 @@ TEST_F(MainWindowTest, RowsWaitingAtCloseAreMergedByTheNextStart) {
     ASSERT_TRUE(QDir(dir.path()).rmdir("audit_log.csv"));
     MainWindow next_root;
     App next(&next_root, fake.platform());
-    EXPECT_FALSE(next.audit_warning_label->isVisible());
+    EXPECT_FALSE(widget<QLabel>(&next_root, "audit_warning")->isVisible());
     EXPECT_FALSE(QFile::exists(audit_pending_file()));
     const auto rows = read_csv_rows(fakes::read_file(AUDIT_FILE));
     ASSERT_EQ(rows.size(), 2u);
@@ -447,7 +457,7 @@ TEST_F(MainWindowTest, StartProgramSettlesTheFolderTheFlagsAndTheCloseHandler) {
 
     // Closing the main window runs the close handler, which closes its other windows.
     program->root.show();
-    program->app->_show_help();
+    click(&program->root, "help_button");
     QWidget* help = nullptr;
     for (QWidget* w : program->root.findChildren<QWidget*>()) {
         if (w->isWindow() && w->windowTitle() == "Help") {
@@ -458,6 +468,142 @@ TEST_F(MainWindowTest, StartProgramSettlesTheFolderTheFlagsAndTheCloseHandler) {
     ASSERT_TRUE(help->isVisible());
     program->root.close();
     EXPECT_FALSE(help->isVisible());
+}
+
+} // namespace
+} // namespace tw
+
+namespace tw {
+namespace {
+
+// Every widget that takes the focus, as the accessibility tree of `window` shows it, with the
+// name a screen reader would say.
+void collect_focusable(QAccessibleInterface* node, std::vector<std::pair<QObject*, QString>>& out) {
+    if (!node) {
+        return;
+    }
+    const QAccessible::State state = node->state();
+    if (state.focusable && !state.invisible) {
+        out.emplace_back(node->object(), node->text(QAccessible::Name));
+    }
+    for (int i = 0; i < node->childCount(); ++i) {
+        collect_focusable(node->child(i), out);
+    }
+}
+
+// The object names of the widgets Tab visits from `first`, `count` of them.
+std::vector<std::string> tab_order(QWidget* first, std::size_t count) {
+    std::vector<std::string> seen;
+    QApplication::setActiveWindow(first->window());
+    first->setFocus();
+    for (std::size_t i = 0; i < count; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        seen.push_back(focus ? focus->objectName().toStdString() : "<none>");
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(focus ? focus : first, &tab);
+    }
+    return seen;
+}
+
+TEST_F(MainWindowTest, AScreenReaderHearsANameForEveryInputAndTabFollowsTheReadingOrder) {
+    auto app = make_app();
+    std::vector<std::pair<QObject*, QString>> main_inputs;
+    collect_focusable(QAccessible::queryAccessibleInterface(&root), main_inputs);
+    EXPECT_GE(main_inputs.size(), 8u) << "fields, print row and bar buttons";
+    for (const auto& [object, name] : main_inputs) {
+        EXPECT_FALSE(name.trimmed().isEmpty()) << object->objectName().toStdString();
+    }
+    auto* name_edit = widget<QLineEdit>(&root, "name_edit");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(name_edit)->text(QAccessible::Name),
+              "Patient name");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(widget<QPushButton>(&root, "print_button"))
+                  ->text(QAccessible::Name),
+              "Print Label (Enter)");
+    EXPECT_EQ(widget<QPushButton>(&root, "print_button")->text(), "Print Label");
+    EXPECT_EQ(tab_order(name_edit, 5),
+              (std::vector<std::string>{"name_edit", "dob_edit", "notes_edit", "print_button",
+                                        "copies_spin"}));
+
+    capture::CaptureResult found;
+    found.title = QStringLiteral("Genie - TESTER, Noah");
+    found.name = QStringLiteral("Noah Tester");
+    found.name_from = capture::Source::Ocr;
+    found.dob = QStringLiteral("7/3/80");
+    found.dob_from = capture::Source::WindowTitle;
+    found.dob_year_in_doubt = true;
+    found.notices = {QStringLiteral("The window changed after the key press: check the patient.")};
+    QuickDOBPopup* popup = app->open_quick_popup(*found.name, found.title);
+    popup->set_dob(*found.dob);
+    popup->show_capture(found, QStringLiteral("09:15:02"));
+    std::vector<std::pair<QObject*, QString>> popup_inputs;
+    collect_focusable(QAccessible::queryAccessibleInterface(popup), popup_inputs);
+    EXPECT_GE(popup_inputs.size(), 6u);
+    for (const auto& [object, name] : popup_inputs) {
+        EXPECT_FALSE(name.trimmed().isEmpty()) << object->objectName().toStdString();
+    }
+    auto said = [](QWidget* w, QAccessible::Text what) {
+        return QAccessible::queryAccessibleInterface(w)->text(what);
+    };
+    auto* quick_name = widget<QLineEdit>(popup, "quick_name");
+    auto* quick_dob = widget<QLineEdit>(popup, "quick_dob");
+    EXPECT_EQ(said(widget<QPushButton>(popup, "quick_print"), QAccessible::Name), "Print (Enter)");
+    EXPECT_EQ(said(widget<QPushButton>(popup, "quick_cancel"), QAccessible::Name), "Cancel (Esc)");
+    // The red line and the amber field's line go with the name; the year's doubt with the date.
+    EXPECT_EQ(said(quick_name, QAccessible::Description),
+              "The window changed after the key press: check the patient.\n"
+              "read from the screen (OCR): check every letter and digit");
+    EXPECT_EQ(said(quick_dob, QAccessible::Description),
+              "from the window title\nTwo-digit year: write the full year");
+    EXPECT_EQ(tab_order(quick_name, 6),
+              (std::vector<std::string>{"quick_name", "quick_dob", "quick_notes", "quick_copies",
+                                        "quick_cancel", "quick_print"}))
+        << "the hidden offer button is skipped";
+    popup->close();
+}
+
+TEST_F(MainWindowTest, AScreenReaderHearsEverySettingAndTabGoesDownTheSettingsWindow) {
+    auto app = make_app();
+    click(&root, "settings_button");
+    auto* settings = widget<QWidget>(&root, "settings_window");
+    std::vector<std::pair<QObject*, QString>> inputs;
+    collect_focusable(QAccessible::queryAccessibleInterface(settings), inputs);
+    EXPECT_GE(inputs.size(), 9u) << "five fields, the check box and three buttons";
+    for (const auto& [object, name] : inputs) {
+        EXPECT_FALSE(name.trimmed().isEmpty()) << object->objectName().toStdString();
+    }
+    auto said = [settings](const char* name, QAccessible::Text what) {
+        return QAccessible::queryAccessibleInterface(widget<QWidget>(settings, name))->text(what);
+    };
+    // An editable box is heard through its field, and labelled by its heading.
+    auto combo_said = [settings](const char* name) {
+        auto* combo = widget<QComboBox>(settings, name);
+        const auto labels =
+            QAccessible::queryAccessibleInterface(combo)->relations(QAccessible::Label);
+        const QString field =
+            QAccessible::queryAccessibleInterface(combo->lineEdit())->text(QAccessible::Name);
+        return std::make_pair(field, labels.isEmpty() ? QString()
+                                                      : labels[0].first->text(QAccessible::Name));
+    };
+    EXPECT_EQ(combo_said("com_combo"),
+              std::make_pair(QString("Printer COM port"), QString("Printer COM port")));
+    EXPECT_EQ(combo_said("hotkey_combo"),
+              std::make_pair(QString("Print hotkey (used in clinical software)"),
+                             QString("Print hotkey (used in clinical software)")));
+    EXPECT_EQ(said("tape_width_edit", QAccessible::Name), "Tape width (mm)");
+    EXPECT_EQ(said("tape_height_edit", QAccessible::Name), "Tape height (mm)");
+    EXPECT_EQ(said("clinic_edit", QAccessible::Name), "Clinic name (optional, prints on label)");
+    EXPECT_EQ(said("login_start_check", QAccessible::Name), "Start Tagwright when I log in");
+    // The lines beside a field go with it.
+    EXPECT_EQ(said("com_combo", QAccessible::Description),
+              widget<QLabel>(settings, "port_info")->text());
+    EXPECT_EQ(said("hotkey_combo", QAccessible::Description),
+              "Tip: 'Ctrl+F12' avoids Best Practice's F12=MIMS conflict.");
+    EXPECT_EQ(tab_order(widget<QWidget>(settings, "com_combo"), 10),
+              (std::vector<std::string>{"com_combo", "refresh_ports_button", "tape_width_edit",
+                                        "tape_height_edit", "clinic_edit", "hotkey_combo",
+                                        "login_start_check", "cancel_button", "save_button",
+                                        "com_combo"}));
+    settings->close();
 }
 
 } // namespace

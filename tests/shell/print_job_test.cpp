@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include "find_widget.h"
 #include "print_wait.h"
 
 #include <algorithm>
@@ -42,6 +43,9 @@
 
 namespace tw {
 namespace {
+
+using testing_support::click;
+using testing_support::widget;
 
 using testing_support::finish_print;
 
@@ -134,20 +138,20 @@ protected:
     }
 
     void fill_form(const QString& name, const QString& dob, const QString& notes = {}) {
-        app->name_var->setText(name);
-        app->dob_var->setText(dob);
-        app->notes_var->setText(notes);
+        widget<QLineEdit>(&root, "name_edit")->setText(name);
+        widget<QLineEdit>(&root, "dob_edit")->setText(dob);
+        widget<QLineEdit>(&root, "notes_edit")->setText(notes);
     }
 
     // A print whose port cannot be saved in the settings file is still a success.
     void expect_success_without_saved_port() {
         fakes::DiagCapture diag;
-        app->_on_test_print();
+        click(&root, "test_print_button");
         finish_print(*app);
-        EXPECT_EQ(app->status_label->text(), "Printed!");
-        EXPECT_EQ(app->print_count, 1);
+        EXPECT_EQ(widget<QLabel>(&root, "status_text")->text(), "Printed!");
+        EXPECT_EQ(app->print_count(), 1);
         EXPECT_EQ(audit_rows().back()[4], "yes");
-        EXPECT_EQ(app->settings["last_good_port"], sim.port_path().toStdString())
+        EXPECT_EQ(app->settings()["last_good_port"], sim.port_path().toStdString())
             << "the port stays remembered in memory";
         EXPECT_EQ(std::count_if(diag.lines.begin(), diag.lines.end(),
                                 [](const std::string& l) {
@@ -167,7 +171,7 @@ TEST_F(PrintJobTest, TheLabelsTimeStampIsThePlatformClocksLocalTime) {
     start();
     offer_simulator();
     fake.clock->local = {2024, 12, 31, 23, 59, 58};
-    app->_print("Jane Citizen", "01/02/1990");
+    app->print_label("Jane Citizen", "01/02/1990");
     finish_print(*app);
     const auto printed = sim.last_label();
     ASSERT_TRUE(printed.has_value());
@@ -181,7 +185,7 @@ TEST_F(PrintJobTest, ManualPrintEndToEnd) {
     offer_simulator();
     fill_form("  Jane Citizen ", " 01/02/1990 ", " fasting ");
     fakes::DiagCapture diag;
-    app->_on_print_clicked();
+    click(&root, "print_button");
     finish_print(*app);
 
     // The label that reached the printer is the label rendered, at the tape's height.
@@ -192,14 +196,14 @@ TEST_F(PrintJobTest, ManualPrintEndToEnd) {
     EXPECT_EQ(*printed, from_image(QImage(dir.path() + "/last_label.png")));
     EXPECT_TRUE(woke()) << "the first print of a run wakes the printer";
 
-    EXPECT_EQ(app->status_label->text(), "Printed!");
-    EXPECT_EQ(app->detail_label->text(), "Jane Citizen  -  01/02/1990");
-    EXPECT_EQ(app->count_label->text(), "Today: 1");
-    EXPECT_EQ(app->print_count, 1);
+    EXPECT_EQ(widget<QLabel>(&root, "status_text")->text(), "Printed!");
+    EXPECT_EQ(widget<QLabel>(&root, "status_detail")->text(), "Jane Citizen  -  01/02/1990");
+    EXPECT_EQ(widget<QLabel>(&root, "print_count")->text(), "Today: 1");
+    EXPECT_EQ(app->print_count(), 1);
     EXPECT_EQ(app->last_print_ts(), fake.clock->now);
-    EXPECT_TRUE(app->name_var->text().isEmpty());
-    EXPECT_TRUE(app->dob_var->text().isEmpty());
-    EXPECT_TRUE(app->notes_var->text().isEmpty());
+    EXPECT_TRUE(widget<QLineEdit>(&root, "name_edit")->text().isEmpty());
+    EXPECT_TRUE(widget<QLineEdit>(&root, "dob_edit")->text().isEmpty());
+    EXPECT_TRUE(widget<QLineEdit>(&root, "notes_edit")->text().isEmpty());
     EXPECT_FALSE(app->printing());
     EXPECT_NE(std::find(diag.lines.begin(), diag.lines.end(),
                         "[Print] OK on " + sim.port_path().toStdString()),
@@ -218,9 +222,9 @@ TEST_F(PrintJobTest, ManualPrintEndToEnd) {
     sim.clear_received();
     fake.clock->now += 300;
     fill_form("Sam Taylor", "03/04/1975");
-    app->_on_print_clicked();
+    click(&root, "print_button");
     finish_print(*app);
-    EXPECT_EQ(app->count_label->text(), "Today: 2");
+    EXPECT_EQ(widget<QLabel>(&root, "print_count")->text(), "Today: 2");
     EXPECT_FALSE(QFile::exists(SETTINGS_FILE));
     EXPECT_FALSE(woke()) << "five minutes after a success the printer is not woken";
 }
@@ -229,13 +233,13 @@ TEST_F(PrintJobTest, CopiesPrintAsSeparateLabelsEachWithItsAuditRow) {
     start();
     offer_simulator();
     fill_form("Jane Citizen", "01/02/1990", "fasting");
-    app->copies_var->setValue(3);
+    widget<QSpinBox>(&root, "copies_spin")->setValue(3);
     // Painting needs a window on the screen.
     run_events_until([&] { return root.windowHandle() && root.windowHandle()->isExposed(); }, 5000);
-    PaintedTexts banner(app->status_label);
+    PaintedTexts banner(widget<QLabel>(&root, "status_text"));
     // Enter in the copies box prints the number shown.
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(app->copies_var, &enter);
+    QApplication::sendEvent(widget<QSpinBox>(&root, "copies_spin"), &enter);
     finish_print(*app);
 
     EXPECT_EQ(sim.labels_printed(), 3);
@@ -246,15 +250,17 @@ TEST_F(PrintJobTest, CopiesPrintAsSeparateLabelsEachWithItsAuditRow) {
     EXPECT_EQ(banner.texts,
               (std::vector<std::string>{"Printing...", "Printing 1 of 3...", "Printing 2 of 3...",
                                         "Printing 3 of 3...", "Printed 3 labels!"}));
-    EXPECT_EQ(app->status_label->text(), "Printed 3 labels!");
-    EXPECT_EQ(app->count_label->text(), "Today: 3");
+    EXPECT_EQ(widget<QLabel>(&root, "status_text")->text(), "Printed 3 labels!");
+    EXPECT_EQ(widget<QLabel>(&root, "print_count")->text(), "Today: 3");
     const auto rows = audit_rows();
     ASSERT_EQ(rows.size(), 4u);
     for (int i = 1; i <= 3; ++i) {
         EXPECT_EQ(rows[i].mid(1), (QStringList{"Jane Citizen", "01/02/1990", "manual", "yes", ""}));
     }
-    EXPECT_EQ(app->copies_var->value(), 1) << "the next patient starts at one copy again";
-    EXPECT_EQ(app->printer_label->text(), "Printer: battery 4/4, paper OK, lid closed - 09:15");
+    EXPECT_EQ(widget<QSpinBox>(&root, "copies_spin")->value(), 1)
+        << "the next patient starts at one copy again";
+    EXPECT_EQ(widget<QLabel>(&root, "printer_state")->text(),
+              "Printer: battery 4/4, paper OK, lid closed - 09:15");
 }
 
 TEST_F(PrintJobTest, PaperRunningOutPartWaySaysHowManyPrintedAndRecordsTheFailure) {
@@ -264,7 +270,7 @@ TEST_F(PrintJobTest, PaperRunningOutPartWaySaysHowManyPrintedAndRecordsTheFailur
     b.labels_on_roll = 1;
     sim.set_behaviour(b);
     fakes::DiagCapture diag;
-    app->_print("Jane Citizen", "01/02/1990", "hotkey", "", 3);
+    app->print_label("Jane Citizen", "01/02/1990", "hotkey", "", 3);
     finish_print(*app);
 
     EXPECT_EQ(sim.labels_printed(), 1);
@@ -273,14 +279,16 @@ TEST_F(PrintJobTest, PaperRunningOutPartWaySaysHowManyPrintedAndRecordsTheFailur
     EXPECT_EQ(rows[1][4], "yes");
     EXPECT_EQ(rows[2][4], "no");
     EXPECT_EQ(rows[2][5], "PrinterError: the printer refused START_PRINT: paper out");
-    EXPECT_EQ(app->print_count, 1);
-    EXPECT_EQ(app->count_label->text(), "Today: 1");
+    EXPECT_EQ(app->print_count(), 1);
+    EXPECT_EQ(widget<QLabel>(&root, "print_count")->text(), "Today: 1");
     EXPECT_EQ(app->last_print_ts(), fake.clock->now) << "a label printed: the printer is awake";
-    EXPECT_EQ(app->status_label->text(), "Print failed");
-    EXPECT_EQ(app->detail_label->text(),
+    EXPECT_EQ(widget<QLabel>(&root, "status_text")->text(), "Print failed");
+    EXPECT_EQ(widget<QLabel>(&root, "status_detail")->text(),
               "Printed 1 of 3, then: The printer reports it is out of paper.");
-    EXPECT_EQ(app->printer_label->text(), "Printer: battery 4/4, paper out, lid closed - 09:15");
-    EXPECT_TRUE(app->printer_label->styleSheet().contains(style::PRINTER_WARNING_FG));
+    EXPECT_EQ(widget<QLabel>(&root, "printer_state")->text(),
+              "Printer: battery 4/4, paper out, lid closed - 09:15");
+    EXPECT_TRUE(
+        widget<QLabel>(&root, "printer_state")->styleSheet().contains(style::PRINTER_WARNING_FG));
     ASSERT_EQ(fake.dialogs->shown.size(), 1u);
     const QStringList lines = fake.dialogs->shown[0].text.split('\n');
     ASSERT_GE(lines.size(), 6);
@@ -300,53 +308,58 @@ TEST_F(PrintJobTest, PartialFailureLeavesOnlyTheLabelsStillToPrintInCopies) {
     b.labels_on_roll = 2;
     sim.set_behaviour(b);
     fill_form("Jane Citizen", "01/02/1990", "fasting");
-    app->copies_var->setValue(3);
-    app->_on_print_clicked();
+    widget<QSpinBox>(&root, "copies_spin")->setValue(3);
+    click(&root, "print_button");
     finish_print(*app);
 
     ASSERT_EQ(sim.labels_printed(), 2);
-    EXPECT_TRUE(app->detail_label->text().startsWith("Printed 2 of 3, then: "))
-        << app->detail_label->text().toStdString();
-    EXPECT_EQ(app->copies_var->value(), 1) << "Enter now prints the one tube still unlabelled";
-    EXPECT_EQ(app->name_var->text(), "Jane Citizen") << "the form keeps the patient";
+    EXPECT_TRUE(widget<QLabel>(&root, "status_detail")->text().startsWith("Printed 2 of 3, then: "))
+        << widget<QLabel>(&root, "status_detail")->text().toStdString();
+    EXPECT_EQ(widget<QSpinBox>(&root, "copies_spin")->value(), 1)
+        << "Enter now prints the one tube still unlabelled";
+    EXPECT_EQ(widget<QLineEdit>(&root, "name_edit")->text(), "Jane Citizen")
+        << "the form keeps the patient";
 }
 
 TEST_F(PrintJobTest, FailureWithNothingPrintedLeavesCopiesAlone) {
     start(R"({"com_port": "/dev/tagwright-test-no-such-port"})");
     fill_form("Jane Citizen", "01/02/1990");
-    app->copies_var->setValue(3);
-    app->_on_print_clicked();
+    widget<QSpinBox>(&root, "copies_spin")->setValue(3);
+    click(&root, "print_button");
     finish_print(*app);
-    ASSERT_EQ(app->status_label->text(), "Print failed");
-    EXPECT_EQ(app->copies_var->value(), 3);
+    ASSERT_EQ(widget<QLabel>(&root, "status_text")->text(), "Print failed");
+    EXPECT_EQ(widget<QSpinBox>(&root, "copies_spin")->value(), 3);
 }
 
 // A failure banner goes when the form is edited for the next label; a success's does not.
 TEST_F(PrintJobTest, EditingTheFormTakesDownAnOldFailureBanner) {
     start();
-    QLineEdit* const fields[] = {app->name_var, app->dob_var, app->notes_var};
+    QLineEdit* const fields[] = {widget<QLineEdit>(&root, "name_edit"),
+                                 widget<QLineEdit>(&root, "dob_edit"),
+                                 widget<QLineEdit>(&root, "notes_edit")};
     for (std::size_t i = 0; i < std::size(fields); ++i) {
         QLineEdit* const field = fields[i];
-        app->settings["com_port"] = MISSING_PORT.toStdString();
+        app->settings()["com_port"] = MISSING_PORT.toStdString();
         fill_form("Jane Citizen", "01/02/1990");
-        app->_on_print_clicked();
+        click(&root, "print_button");
         finish_print(*app);
-        ASSERT_EQ(app->status_label->text(), "Print failed");
+        ASSERT_EQ(widget<QLabel>(&root, "status_text")->text(), "Print failed");
 
         QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
         QApplication::sendEvent(field, &key);
-        EXPECT_EQ(app->status_label->text(), "Ready") << "field " << i;
-        EXPECT_FALSE(app->detail_label->text().contains("No printer port found"));
+        EXPECT_EQ(widget<QLabel>(&root, "status_text")->text(), "Ready") << "field " << i;
+        EXPECT_FALSE(
+            widget<QLabel>(&root, "status_detail")->text().contains("No printer port found"));
     }
 
     offer_simulator();
-    app->settings["com_port"] = "Auto";
-    app->_on_test_print();
+    app->settings()["com_port"] = "Auto";
+    click(&root, "test_print_button");
     finish_print(*app);
-    ASSERT_EQ(app->status_label->text(), "Printed!");
+    ASSERT_EQ(widget<QLabel>(&root, "status_text")->text(), "Printed!");
     QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-    QApplication::sendEvent(app->name_var, &key);
-    EXPECT_EQ(app->status_label->text(), "Printed!");
+    QApplication::sendEvent(widget<QLineEdit>(&root, "name_edit"), &key);
+    EXPECT_EQ(widget<QLabel>(&root, "status_text")->text(), "Printed!");
 }
 
 TEST_F(PrintJobTest, LidOpenAtTheWakeUpLeadsTheFailureBox) {
@@ -356,12 +369,14 @@ TEST_F(PrintJobTest, LidOpenAtTheWakeUpLeadsTheFailureBox) {
     b.lid_open = true;
     b.battery = 1;
     sim.set_behaviour(b);
-    app->_on_test_print();
+    click(&root, "test_print_button");
     finish_print(*app);
 
-    EXPECT_EQ(app->printer_label->text(), "Printer: battery 1/4 (low), paper OK, lid open - 09:15");
-    EXPECT_TRUE(app->printer_label->styleSheet().contains(style::PRINTER_WARNING_FG));
-    EXPECT_EQ(app->detail_label->text(), "The printer reports its lid open.");
+    EXPECT_EQ(widget<QLabel>(&root, "printer_state")->text(),
+              "Printer: battery 1/4 (low), paper OK, lid open - 09:15");
+    EXPECT_TRUE(
+        widget<QLabel>(&root, "printer_state")->styleSheet().contains(style::PRINTER_WARNING_FG));
+    EXPECT_EQ(widget<QLabel>(&root, "status_detail")->text(), "The printer reports its lid open.");
     ASSERT_EQ(fake.dialogs->shown.size(), 1u);
     EXPECT_TRUE(fake.dialogs->shown[0].text.startsWith(
         "The printer reports its lid open.\nThe printer refused the label."))
@@ -374,11 +389,13 @@ TEST_F(PrintJobTest, LidOpenAtTheWakeUpLeadsTheFailureBox) {
     b.lid_open = false;
     b.battery = 3;
     sim.set_behaviour(b);
-    app->_on_test_print();
+    click(&root, "test_print_button");
     finish_print(*app);
-    EXPECT_EQ(app->status_label->text(), "Printed!");
-    EXPECT_EQ(app->printer_label->text(), "Printer: battery 3/4, paper OK, lid closed - 09:15");
-    EXPECT_TRUE(app->printer_label->styleSheet().contains(style::PRINTER_FG + ";"));
+    EXPECT_EQ(widget<QLabel>(&root, "status_text")->text(), "Printed!");
+    EXPECT_EQ(widget<QLabel>(&root, "printer_state")->text(),
+              "Printer: battery 3/4, paper OK, lid closed - 09:15");
+    EXPECT_TRUE(
+        widget<QLabel>(&root, "printer_state")->styleSheet().contains(style::PRINTER_FG + ";"));
 }
 
 // The lid opened after a print that left the header at "lid closed": the next print is not
@@ -386,10 +403,11 @@ TEST_F(PrintJobTest, LidOpenAtTheWakeUpLeadsTheFailureBox) {
 TEST_F(PrintJobTest, RefusalAfterTheLidOpenedSaysSoAndRefreshesTheHeader) {
     start();
     offer_simulator();
-    app->_on_test_print();
+    click(&root, "test_print_button");
     finish_print(*app);
-    ASSERT_EQ(app->status_label->text(), "Printed!");
-    ASSERT_EQ(app->printer_label->text(), "Printer: battery 4/4, paper OK, lid closed - 09:15");
+    ASSERT_EQ(widget<QLabel>(&root, "status_text")->text(), "Printed!");
+    ASSERT_EQ(widget<QLabel>(&root, "printer_state")->text(),
+              "Printer: battery 4/4, paper OK, lid closed - 09:15");
 
     printersim::Behaviour b;
     b.lid_open = true;
@@ -397,15 +415,17 @@ TEST_F(PrintJobTest, RefusalAfterTheLidOpenedSaysSoAndRefreshesTheHeader) {
     fake.clock->local.minute = 20;
     sim.clear_received();
     fakes::DiagCapture diag;
-    app->_on_test_print();
+    click(&root, "test_print_button");
     finish_print(*app);
 
     ASSERT_FALSE(woke()) << "no wake-up heartbeat: the state comes from the refusal";
     const std::string error = "PrinterError: the printer refused START_PRINT: lid open";
-    EXPECT_EQ(app->printer_label->text(), "Printer: battery 4/4, paper OK, lid open - 09:20");
-    EXPECT_TRUE(app->printer_label->styleSheet().contains(style::PRINTER_WARNING_FG));
-    EXPECT_EQ(app->status_label->text(), "Print failed");
-    EXPECT_EQ(app->detail_label->text(), "The printer reports its lid open.");
+    EXPECT_EQ(widget<QLabel>(&root, "printer_state")->text(),
+              "Printer: battery 4/4, paper OK, lid open - 09:20");
+    EXPECT_TRUE(
+        widget<QLabel>(&root, "printer_state")->styleSheet().contains(style::PRINTER_WARNING_FG));
+    EXPECT_EQ(widget<QLabel>(&root, "status_text")->text(), "Print failed");
+    EXPECT_EQ(widget<QLabel>(&root, "status_detail")->text(), "The printer reports its lid open.");
     EXPECT_EQ(audit_rows().back()[5].toStdString(), error);
     ASSERT_EQ(fake.dialogs->shown.size(), 1u);
     const QStringList box = fake.dialogs->shown[0].text.split('\n');
@@ -421,21 +441,21 @@ TEST_F(PrintJobTest, RefusalAfterTheLidOpenedSaysSoAndRefreshesTheHeader) {
 TEST_F(PrintJobTest, CursorGoesToTheEmptyNameAfterASuccessAndStaysAfterAFailure) {
     start();
     for (const bool fail : {true, false}) {
-        app->settings["com_port"] = fail ? MISSING_PORT.toStdString() : "Auto";
+        app->settings()["com_port"] = fail ? MISSING_PORT.toStdString() : "Auto";
         offer_simulator();
         fill_form("Jane Citizen", "01/02/1990", "fasting");
-        app->notes_var->setFocus();
+        widget<QLineEdit>(&root, "notes_edit")->setFocus();
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(app->notes_var, &enter);
+        QApplication::sendEvent(widget<QLineEdit>(&root, "notes_edit"), &enter);
         finish_print(*app);
         if (fail) {
-            EXPECT_EQ(app->status_label->text(), "Print failed");
-            EXPECT_EQ(root.focusWidget(), app->notes_var);
-            EXPECT_EQ(app->name_var->text(), "Jane Citizen");
+            EXPECT_EQ(widget<QLabel>(&root, "status_text")->text(), "Print failed");
+            EXPECT_EQ(root.focusWidget(), widget<QLineEdit>(&root, "notes_edit"));
+            EXPECT_EQ(widget<QLineEdit>(&root, "name_edit")->text(), "Jane Citizen");
         } else {
-            EXPECT_EQ(app->status_label->text(), "Printed!");
-            EXPECT_EQ(root.focusWidget(), app->name_var);
-            EXPECT_TRUE(app->name_var->text().isEmpty());
+            EXPECT_EQ(widget<QLabel>(&root, "status_text")->text(), "Printed!");
+            EXPECT_EQ(root.focusWidget(), widget<QLineEdit>(&root, "name_edit"));
+            EXPECT_TRUE(widget<QLineEdit>(&root, "name_edit")->text().isEmpty());
         }
     }
 }
@@ -445,7 +465,7 @@ TEST_F(PrintJobTest, FailingPortThenWorkingPort) {
     fake.serial_ports->ports = {port_record(MISSING_PORT, QStringLiteral("NIIMBOT B1")),
                                 port_record(sim.port_path(), QStringLiteral("USB-SERIAL CH340"))};
     fakes::DiagCapture diag;
-    app->_on_test_print();
+    click(&root, "test_print_button");
     finish_print(*app);
 
     std::vector<std::string> print_lines;
@@ -458,14 +478,14 @@ TEST_F(PrintJobTest, FailingPortThenWorkingPort) {
     EXPECT_EQ(print_lines[2], "[Print] OK on " + sim.port_path().toStdString());
     EXPECT_EQ(Settings::parse(read_file(SETTINGS_FILE).toStdString())["last_good_port"],
               sim.port_path().toStdString());
-    EXPECT_EQ(app->status_label->text(), "Printed!");
+    EXPECT_EQ(widget<QLabel>(&root, "status_text")->text(), "Printed!");
 }
 
 TEST_F(PrintJobTest, EveryPortFailingInAutomaticMode) {
     start();
     fakes::DiagCapture diag;
     fill_form("Jane Citizen", "01/02/1990");
-    app->_on_print_clicked();
+    click(&root, "print_button");
     finish_print(*app);
 
     const auto rows = audit_rows();
@@ -473,11 +493,12 @@ TEST_F(PrintJobTest, EveryPortFailingInAutomaticMode) {
     const QString error = rows[1][5];
     EXPECT_EQ(rows[1][4], "no");
     EXPECT_TRUE(error.startsWith("OSError: ")) << error.toStdString();
-    EXPECT_EQ(app->status_label->text(), "Print failed");
-    EXPECT_EQ(app->detail_label->text(),
+    EXPECT_EQ(widget<QLabel>(&root, "status_text")->text(), "Print failed");
+    EXPECT_EQ(widget<QLabel>(&root, "status_detail")->text(),
               "No printer port found: plug the printer in and try again.");
-    EXPECT_EQ(app->name_var->text(), "Jane Citizen") << "the form keeps what was typed";
-    EXPECT_EQ(app->print_count, 0);
+    EXPECT_EQ(widget<QLineEdit>(&root, "name_edit")->text(), "Jane Citizen")
+        << "the form keeps what was typed";
+    EXPECT_EQ(app->print_count(), 0);
     EXPECT_EQ(app->last_print_ts(), 0.0);
     EXPECT_FALSE(app->printing());
 
@@ -527,12 +548,12 @@ TEST_F(PrintJobTest, FailureOnAConfiguredPortNamesItAndKeepsTheLongErrorWhole) {
     const QString long_port = MISSING_PORT + QString(60, QLatin1Char('x'));
     for (const QString& setting : {QStringLiteral("COM9"), " " + long_port + " "}) {
         fake.dialogs->shown.clear();
-        app->settings["com_port"] = setting.toStdString();
-        app->_print("Jane Citizen", "01/02/1990");
+        app->settings()["com_port"] = setting.toStdString();
+        app->print_label("Jane Citizen", "01/02/1990");
         finish_print(*app);
         const QString error = audit_rows().back()[5];
         EXPECT_TRUE(error.contains(setting.trimmed())) << error.toStdString();
-        EXPECT_EQ(app->detail_label->text(),
+        EXPECT_EQ(widget<QLabel>(&root, "status_detail")->text(),
                   "No printer port found: plug the printer in and try again.");
         ASSERT_EQ(fake.dialogs->shown.size(), 1u);
         const QStringList lines = fake.dialogs->shown[0].text.split('\n');
@@ -562,21 +583,21 @@ TEST_F(PrintJobTest, WakeDecisionFollowsTheIdleTimeOfTheLastSuccess) {
     };
     for (const Step& step : steps) {
         fake.clock->now += step.advance;
-        app->settings["com_port"] = step.fail ? MISSING_PORT.toStdString() : "Auto";
+        app->settings()["com_port"] = step.fail ? MISSING_PORT.toStdString() : "Auto";
         const double before = app->last_print_ts();
         fakes::DiagCapture diag;
         sim.clear_received();
-        app->_on_test_print();
+        click(&root, "test_print_button");
         finish_print(*app);
         const bool woke_line =
             std::find(diag.lines.begin(), diag.lines.end(),
                       "[Print] First print this session - waking printer first") !=
             diag.lines.end();
         if (step.fail) {
-            EXPECT_EQ(app->status_label->text(), "Print failed");
+            EXPECT_EQ(widget<QLabel>(&root, "status_text")->text(), "Print failed");
             EXPECT_EQ(app->last_print_ts(), before);
         } else {
-            EXPECT_EQ(app->status_label->text(), "Printed!");
+            EXPECT_EQ(widget<QLabel>(&root, "status_text")->text(), "Printed!");
             EXPECT_EQ(woke_line, step.expect_wake) << "after " << step.advance << " s";
             EXPECT_EQ(woke(), step.expect_wake);
             EXPECT_EQ(app->last_print_ts(), fake.clock->now);
@@ -592,14 +613,16 @@ TEST_F(PrintJobTest, ASecondPrintWhileOneRunsIsRefusedAndTheFirstGoesOn) {
     auto* print_button = root.findChild<QPushButton*>(QStringLiteral("print_button"));
     auto* test_button = root.findChild<QPushButton*>(QStringLiteral("test_print_button"));
     ASSERT_TRUE(print_button && test_button);
-    app->_print("Jane Citizen", "01/02/1990");
+    app->print_label("Jane Citizen", "01/02/1990");
     ASSERT_TRUE(app->printing()) << "the call returns while the label prints";
     EXPECT_FALSE(print_button->isEnabled());
     EXPECT_FALSE(test_button->isEnabled());
     fakes::DiagCapture diag;
     fill_form("Sam Taylor", "03/04/1975");
-    app->_on_print_clicked();
-    EXPECT_EQ(app->detail_label->text(), "Jane Citizen  -  01/02/1990");
+    // Print Label is greyed; Enter in the notes field still asks.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(widget<QLineEdit>(&root, "notes_edit"), &enter);
+    EXPECT_EQ(widget<QLabel>(&root, "status_detail")->text(), "Jane Citizen  -  01/02/1990");
     finish_print(*app);
     EXPECT_EQ(std::count(diag.lines.begin(), diag.lines.end(),
                          "[App] Print already in progress, ignoring extra request"),
@@ -608,7 +631,8 @@ TEST_F(PrintJobTest, ASecondPrintWhileOneRunsIsRefusedAndTheFirstGoesOn) {
     const auto rows = audit_rows();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1][1], "Jane Citizen");
-    EXPECT_EQ(app->name_var->text(), "Sam Taylor") << "the refused request keeps its form";
+    EXPECT_EQ(widget<QLineEdit>(&root, "name_edit")->text(), "Sam Taylor")
+        << "the refused request keeps its form";
     EXPECT_TRUE(print_button->isEnabled());
     EXPECT_TRUE(test_button->isEnabled());
 }
@@ -618,14 +642,14 @@ TEST_F(PrintJobTest, BlankNameOrDateShowsMissingInfoAndDoesNothingElse) {
     for (const auto& [name, dob] : {std::pair{"   ", "01/02/1990"}, {"Jane Citizen", " \t"}}) {
         fake.dialogs->shown.clear();
         fill_form(name, dob);
-        app->_on_print_clicked();
+        click(&root, "print_button");
         finish_print(*app);
         ASSERT_EQ(fake.dialogs->shown.size(), 1u);
         EXPECT_EQ(fake.dialogs->shown[0].kind, "warning");
         EXPECT_EQ(fake.dialogs->shown[0].title, "Missing info");
         EXPECT_EQ(fake.dialogs->shown[0].text, "Please enter both Patient Name and DOB.");
     }
-    EXPECT_EQ(app->status_label->text(), "Ready");
+    EXPECT_EQ(widget<QLabel>(&root, "status_text")->text(), "Ready");
     EXPECT_FALSE(QFile::exists(AUDIT_FILE));
     EXPECT_TRUE(sim.received().empty());
 }
@@ -634,33 +658,34 @@ TEST_F(PrintJobTest, TestPrintCountsLeavesTheFormAndReadyNamesTheHotkeyOfThatMom
     start();
     offer_simulator();
     fill_form("Typed Name", "09/09/1999", "note");
-    app->_on_test_print();
+    click(&root, "test_print_button");
     // Ready is timed from Printed, which comes before the printer's state after the label.
-    testing_support::run_events_until([&] { return app->status_label->text() == "Printed!"; });
-    EXPECT_EQ(app->count_label->text(), "Today: 1");
-    EXPECT_EQ(app->detail_label->text(), "TEST PATIENT  -  01/01/1980");
-    EXPECT_EQ(app->name_var->text(), "Typed Name");
-    EXPECT_EQ(app->notes_var->text(), "note");
+    testing_support::run_events_until(
+        [&] { return widget<QLabel>(&root, "status_text")->text() == "Printed!"; });
+    EXPECT_EQ(widget<QLabel>(&root, "print_count")->text(), "Today: 1");
+    EXPECT_EQ(widget<QLabel>(&root, "status_detail")->text(), "TEST PATIENT  -  01/01/1980");
+    EXPECT_EQ(widget<QLineEdit>(&root, "name_edit")->text(), "Typed Name");
+    EXPECT_EQ(widget<QLineEdit>(&root, "notes_edit")->text(), "note");
     EXPECT_EQ(audit_rows().back()[3], "test");
 
-    app->settings["hotkey"] = "Ctrl+Shift+L";
-    const qint64 waited =
-        run_events_until([&] { return app->status_label->text() == "Ready"; }, 15000);
+    app->settings()["hotkey"] = "Ctrl+Shift+L";
+    const qint64 waited = run_events_until(
+        [&] { return widget<QLabel>(&root, "status_text")->text() == "Ready"; }, 15000);
     EXPECT_GE(waited, 2500) << "the Ready state comes 3 s after the print, not before";
-    EXPECT_EQ(app->status_label->text(), "Ready");
-    EXPECT_EQ(app->detail_label->text(),
+    EXPECT_EQ(widget<QLabel>(&root, "status_text")->text(), "Ready");
+    EXPECT_EQ(widget<QLabel>(&root, "status_detail")->text(),
               "Press Ctrl+Shift+L in your clinical software, or fill in the form below.");
 }
 
 TEST_F(PrintJobTest, TapeSettingThatIsNotAWholeNumberFailsBeforeAnyPort) {
     start(R"({"tape_width": "abc", "tape_height": "xyz"})");
     offer_simulator();
-    app->_on_test_print();
+    click(&root, "test_print_button");
     finish_print(*app);
-    EXPECT_EQ(app->status_label->text(), "Print failed");
+    EXPECT_EQ(widget<QLabel>(&root, "status_text")->text(), "Print failed");
     const QString error = audit_rows().back()[5];
     EXPECT_TRUE(error.startsWith("ValueError: the tape_width setting")) << error.toStdString();
-    EXPECT_EQ(app->detail_label->text(),
+    EXPECT_EQ(widget<QLabel>(&root, "status_detail")->text(),
               "The label could not be made: check the tape size in Settings.");
     EXPECT_TRUE(sim.received().empty());
 }
@@ -669,9 +694,9 @@ TEST_F(PrintJobTest, MissingImagingComponentFailsBeforeAnyPort) {
     start();
     offer_simulator();
     IMAGING_AVAILABLE = false;
-    app->_on_test_print();
+    click(&root, "test_print_button");
     finish_print(*app);
-    EXPECT_EQ(app->status_label->text(), "Print failed");
+    EXPECT_EQ(widget<QLabel>(&root, "status_text")->text(), "Print failed");
     const auto rows = audit_rows();
     EXPECT_EQ(rows.back()[4], "no");
     EXPECT_TRUE(rows.back()[5].startsWith("ComponentMissingError: "))
@@ -694,15 +719,16 @@ TEST_F(PrintJobTest, LabelThatCannotHoldThePatientFailsBeforeAnyPortAndThePrevie
         fake.dialogs->shown.clear();
         fill_form(name, "12/03/1980");
         QCoreApplication::processEvents();
-        EXPECT_EQ(app->label_preview->problem(), error.mid(error.indexOf(": ") + 2))
+        EXPECT_EQ(widget<LabelPreview>(&root, "form_preview")->problem(),
+                  error.mid(error.indexOf(": ") + 2))
             << "the preview warns before Print is pressed";
-        app->_on_print_clicked();
+        click(&root, "print_button");
         finish_print(*app);
 
-        EXPECT_EQ(app->status_label->text(), "Print failed");
+        EXPECT_EQ(widget<QLabel>(&root, "status_text")->text(), "Print failed");
         // The refusal is the sentence the banner and the box lead with.
         const QString sentence = error.mid(error.indexOf(": ") + 2);
-        EXPECT_EQ(app->detail_label->text(), sentence);
+        EXPECT_EQ(widget<QLabel>(&root, "status_detail")->text(), sentence);
         const auto rows = audit_rows();
         EXPECT_EQ(rows.back(),
                   (QStringList{"2025-03-04T09:15:02", name, "12/03/1980", "manual", "no", error}));
@@ -715,10 +741,11 @@ TEST_F(PrintJobTest, LabelThatCannotHoldThePatientFailsBeforeAnyPortAndThePrevie
         EXPECT_EQ(fake.dialogs->shown[0].text.count(sentence), 1);
         EXPECT_TRUE(fake.dialogs->shown[0].text.startsWith(sentence))
             << fake.dialogs->shown[0].text.toStdString();
-        EXPECT_EQ(app->name_var->text(), name) << "the form keeps what was typed";
+        EXPECT_EQ(widget<QLineEdit>(&root, "name_edit")->text(), name)
+            << "the form keeps what was typed";
     }
     EXPECT_TRUE(sim.received().empty()) << "no port was opened";
-    EXPECT_EQ(app->print_count, 0);
+    EXPECT_EQ(app->print_count(), 0);
     EXPECT_EQ(app->last_print_ts(), 0.0);
 }
 
@@ -732,10 +759,10 @@ TEST_F(PrintJobTest, LikelyCausesOnlyWhereThePrinterTookPartAndEachLineOnce) {
         bool causes_listed;
     };
     const Case cases[] = {
-        {"label too small", [this] { app->settings["tape_height"] = 10; },
+        {"label too small", [this] { app->settings()["tape_height"] = 10; },
          "Margaret Rose Fitzgerald", false},
-        {"tape size not a number", [this] { app->settings["tape_width"] = "abc"; }, "Jane Citizen",
-         false},
+        {"tape size not a number", [this] { app->settings()["tape_width"] = "abc"; },
+         "Jane Citizen", false},
         {"imaging component missing", [] { IMAGING_AVAILABLE = false; }, "Jane Citizen", false},
         {"no printer port", [this] { fake.serial_ports->ports.clear(); }, "Jane Citizen", true},
         {"lid open",
@@ -747,24 +774,25 @@ TEST_F(PrintJobTest, LikelyCausesOnlyWhereThePrinterTookPartAndEachLineOnce) {
          "Jane Citizen", true},
     };
     start();
-    const Settings defaults = app->settings;
+    const Settings defaults = app->settings();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        app->settings = defaults;
+        app->settings() = defaults;
         IMAGING_AVAILABLE = true;
         offer_simulator();
         fake.dialogs->shown.clear();
         c.arrange();
         fill_form(c.name, "12/03/1980");
-        app->_on_print_clicked();
+        click(&root, "print_button");
         finish_print(*app);
 
-        ASSERT_EQ(app->status_label->text(), "Print failed");
+        ASSERT_EQ(widget<QLabel>(&root, "status_text")->text(), "Print failed");
         ASSERT_EQ(fake.dialogs->shown.size(), 1u);
         const QString text = fake.dialogs->shown[0].text;
         EXPECT_EQ(text.contains("Most likely causes:"), c.causes_listed) << text.toStdString();
         EXPECT_EQ(text.contains("Printer is OFF or USB cable disconnected"), c.causes_listed);
-        EXPECT_EQ(text.count(app->detail_label->text()), 1) << text.toStdString();
+        EXPECT_EQ(text.count(widget<QLabel>(&root, "status_detail")->text()), 1)
+            << text.toStdString();
         QStringList seen;
         for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) {
             EXPECT_FALSE(seen.contains(line)) << "said twice: " << line.toStdString();
@@ -779,13 +807,14 @@ TEST_F(PrintJobTest, MainWindowPreviewIsTheLabelThePrintSends) {
     offer_simulator();
     fill_form("Jane Citizen", " 01/02/1990", "fasting sample");
     QCoreApplication::processEvents();
-    const QRect rect = app->label_preview->label_rect();
+    const QRect rect = widget<LabelPreview>(&root, "form_preview")->label_rect();
     ASSERT_EQ(rect.size(), QSize(384, 240)) << "shown at one pixel per dot";
-    const LabelBitmap shown = from_image(app->label_preview->grab(rect).toImage());
-    EXPECT_TRUE(app->label_preview->problem().isEmpty());
-    const LabelBitmap model = app->label_preview->label();
+    const LabelBitmap shown =
+        from_image(widget<LabelPreview>(&root, "form_preview")->grab(rect).toImage());
+    EXPECT_TRUE(widget<LabelPreview>(&root, "form_preview")->problem().isEmpty());
+    const LabelBitmap model = widget<LabelPreview>(&root, "form_preview")->label();
 
-    app->_on_print_clicked();
+    click(&root, "print_button");
 
     finish_print(*app);
     const auto printed = sim.last_label();
@@ -810,7 +839,7 @@ TEST_P(DobQuestion, DateThatCannotBeRightIsQuestionedAndPrintsAsTypedOnYes) {
     start();
     fake.dialogs->answer_yes = c.answer;
     fill_form("Jane Citizen", QString::fromUtf8(c.dob));
-    app->_on_print_clicked();
+    click(&root, "print_button");
     finish_print(*app);
 
     std::vector<fakes::ShownDialog> questions;
@@ -831,8 +860,9 @@ TEST_P(DobQuestion, DateThatCannotBeRightIsQuestionedAndPrintsAsTypedOnYes) {
         EXPECT_EQ(audit_rows().back()[2], QString::fromUtf8(c.dob)) << "printed as typed";
     } else {
         EXPECT_FALSE(QFile::exists(AUDIT_FILE)) << "no print, no audit row";
-        EXPECT_EQ(app->dob_var->text(), QString::fromUtf8(c.dob)) << "the form keeps the date";
-        EXPECT_EQ(app->status_label->text(), "Ready");
+        EXPECT_EQ(widget<QLineEdit>(&root, "dob_edit")->text(), QString::fromUtf8(c.dob))
+            << "the form keeps the date";
+        EXPECT_EQ(widget<QLabel>(&root, "status_text")->text(), "Ready");
     }
 }
 
@@ -857,7 +887,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PrintJobTest, TestPrintIsNeverQuestioned) {
     start();
     fake.clock->local = {1979, 6, 1, 9, 0, 0}; // the test label's date is still to come
-    app->_on_test_print();
+    click(&root, "test_print_button");
     finish_print(*app);
     EXPECT_EQ(audit_rows().back()[3], "test") << "the print job ran";
     for (const fakes::ShownDialog& box : fake.dialogs->shown) {
@@ -867,11 +897,11 @@ TEST_F(PrintJobTest, TestPrintIsNeverQuestioned) {
 
 TEST_F(PrintJobTest, ConfiguredPortThatPrintsIsRemembered) {
     start();
-    app->settings["com_port"] = sim.port_path().toStdString();
-    app->_on_test_print();
+    app->settings()["com_port"] = sim.port_path().toStdString();
+    click(&root, "test_print_button");
     finish_print(*app);
-    EXPECT_EQ(app->status_label->text(), "Printed!");
-    EXPECT_EQ(app->settings["last_good_port"], sim.port_path().toStdString());
+    EXPECT_EQ(widget<QLabel>(&root, "status_text")->text(), "Printed!");
+    EXPECT_EQ(app->settings()["last_good_port"], sim.port_path().toStdString());
     EXPECT_EQ(Settings::parse(read_file(SETTINGS_FILE).toStdString())["last_good_port"],
               sim.port_path().toStdString());
 }
@@ -886,7 +916,7 @@ TEST_F(PrintJobTest, RememberedPortThatCannotBeSavedInAFolder) {
 TEST_F(PrintJobTest, RememberedPortThatCannotBeWrittenAsJson) {
     start();
     offer_simulator();
-    app->settings["clinic_name"] = "Caf\xE9"; // Latin-1: JSON output refuses it
+    app->settings()["clinic_name"] = "Caf\xE9"; // Latin-1: JSON output refuses it
     expect_success_without_saved_port();
 }
 
@@ -894,24 +924,24 @@ TEST_F(PrintJobTest, AuditRowThatCannotBeWrittenLeavesTheOutcome) {
     start();
     QDir().mkpath(AUDIT_FILE);
     offer_simulator();
-    app->_on_test_print();
+    click(&root, "test_print_button");
     finish_print(*app);
-    EXPECT_EQ(app->status_label->text(), "Printed!");
-    EXPECT_EQ(app->print_count, 1);
+    EXPECT_EQ(widget<QLabel>(&root, "status_text")->text(), "Printed!");
+    EXPECT_EQ(app->print_count(), 1);
 
-    app->settings["com_port"] = MISSING_PORT.toStdString();
+    app->settings()["com_port"] = MISSING_PORT.toStdString();
     fake.dialogs->shown.clear();
-    app->_on_test_print();
+    click(&root, "test_print_button");
     finish_print(*app);
-    EXPECT_EQ(app->status_label->text(), "Print failed");
-    EXPECT_EQ(app->print_count, 1);
+    EXPECT_EQ(widget<QLabel>(&root, "status_text")->text(), "Print failed");
+    EXPECT_EQ(app->print_count(), 1);
     EXPECT_EQ(fake.dialogs->shown.size(), 1u);
     EXPECT_FALSE(app->printing());
 }
 
 TEST_F(PrintJobTest, NullPortSettingIsShownAsAutomaticChoice) {
     start(R"({"com_port": null})");
-    app->_on_test_print();
+    click(&root, "test_print_button");
     finish_print(*app);
     ASSERT_EQ(fake.dialogs->shown.size(), 1u);
     const QStringList lines = fake.dialogs->shown[0].text.split('\n');
@@ -928,11 +958,11 @@ TEST_F(PrintJobTest, SeveralPortsNameThemAllAndTheOneThatGotFurthestSpeaks) {
     sim.set_behaviour(silent);
     // Within the idle time since the clock's zero: no wake-up, one unanswered request is enough.
     fake.clock->now = 1000;
-    app->_on_test_print();
+    click(&root, "test_print_button");
     finish_print(*app);
 
     // The missing port failed last, but the printer that said nothing tells more.
-    EXPECT_EQ(app->detail_label->text(),
+    EXPECT_EQ(widget<QLabel>(&root, "status_detail")->text(),
               "The printer did not answer. Is it switched on, and is the USB cable in?");
     const QString error = audit_rows().back()[5];
     EXPECT_TRUE(error.startsWith("OSError: could not open port " + MISSING_PORT))
@@ -956,9 +986,9 @@ TEST_F(PrintJobTest, CancelStopsAfterTheCurrentLabelAndRecordsTheRest) {
     auto* cancel = root.findChild<QPushButton*>(QStringLiteral("cancel_print"));
     ASSERT_TRUE(cancel);
     EXPECT_FALSE(cancel->isVisible());
-    app->_print("Jane Citizen", "01/02/1990", "manual", "", 3);
+    app->print_label("Jane Citizen", "01/02/1990", "manual", "", 3);
     EXPECT_TRUE(cancel->isVisible());
-    testing_support::run_events_until([&] { return app->print_count == 1; });
+    testing_support::run_events_until([&] { return app->print_count() == 1; });
     cancel->click();
     finish_print(*app);
 
@@ -972,12 +1002,12 @@ TEST_F(PrintJobTest, CancelStopsAfterTheCurrentLabelAndRecordsTheRest) {
     }
     EXPECT_EQ(rows.back().mid(1),
               (QStringList{"Jane Citizen", "01/02/1990", "manual", "no", "Cancelled by user"}));
-    EXPECT_EQ(app->status_label->text(), "Print cancelled");
-    EXPECT_EQ(app->detail_label->text(),
+    EXPECT_EQ(widget<QLabel>(&root, "status_text")->text(), "Print cancelled");
+    EXPECT_EQ(widget<QLabel>(&root, "status_detail")->text(),
               QStringLiteral("Printed %1 of 3: Jane Citizen  -  01/02/1990").arg(printed));
     EXPECT_TRUE(fake.dialogs->shown.empty());
     EXPECT_FALSE(cancel->isVisible());
-    EXPECT_EQ(app->name_var->text(), "") << "nothing was typed in the form";
+    EXPECT_EQ(widget<QLineEdit>(&root, "name_edit")->text(), "") << "nothing was typed in the form";
 }
 
 TEST_F(PrintJobTest, CancelDuringTheWakeUpPrintsNothing) {
@@ -986,15 +1016,15 @@ TEST_F(PrintJobTest, CancelDuringTheWakeUpPrintsNothing) {
     printersim::Behaviour slow;
     slow.reply_delay_ms = 400; // the wake-up's exchanges take a while
     sim.set_behaviour(slow);
-    app->_on_test_print();
+    click(&root, "test_print_button");
     testing_support::run_events_until([&] { return !sim.request_types().empty(); });
-    app->cancel_print();
+    click(&root, "cancel_print");
     finish_print(*app);
     const auto types = sim.request_types();
     EXPECT_EQ(std::count(types.begin(), types.end(), std::uint8_t(0x01)), 0) << "no START_PRINT";
     EXPECT_EQ(sim.labels_printed(), 0);
     EXPECT_EQ(audit_rows().back()[5], "Cancelled by user");
-    EXPECT_EQ(app->status_label->text(), "Print cancelled");
+    EXPECT_EQ(widget<QLabel>(&root, "status_text")->text(), "Print cancelled");
     EXPECT_EQ(app->last_print_ts(), 0.0) << "nothing printed: the next print wakes it again";
 }
 
@@ -1003,8 +1033,8 @@ TEST_F(PrintJobTest, CancelDuringTheWakeUpPrintsNothing) {
 TEST_F(PrintJobTest, ClosingWhileALabelPrintsAsksAndStopsAfterTheLabel) {
     start();
     offer_simulator();
-    root.set_close_handler([a = app.get()] { return a->_on_close(); });
-    app->_print("Jane Citizen", "01/02/1990", "manual", "", 3);
+    root.set_close_handler([a = app.get()] { return a->close_requested(); });
+    app->print_label("Jane Citizen", "01/02/1990", "manual", "", 3);
     fake.dialogs->answer_yes = false;
     root.close();
     ASSERT_EQ(fake.dialogs->shown.size(), 1u);
@@ -1029,12 +1059,13 @@ TEST_F(PrintJobTest, ClosingWhileALabelPrintsAsksAndStopsAfterTheLabel) {
 TEST_F(PrintJobTest, ClosingAfterTheLabelsAreOutAsksNothing) {
     start();
     offer_simulator();
-    root.set_close_handler([a = app.get()] { return a->_on_close(); });
+    root.set_close_handler([a = app.get()] { return a->close_requested(); });
     printersim::Behaviour slow;
     slow.reply_delay_ms = 400; // the state read after the label takes a while
     sim.set_behaviour(slow);
-    app->_print("Jane Citizen", "01/02/1990", "manual", "", 1);
-    testing_support::run_events_until([&] { return app->status_label->text() == "Printed!"; });
+    app->print_label("Jane Citizen", "01/02/1990", "manual", "", 1);
+    testing_support::run_events_until(
+        [&] { return widget<QLabel>(&root, "status_text")->text() == "Printed!"; });
     ASSERT_TRUE(app->printing()) << "the state after the label is still being read";
     root.close();
     EXPECT_TRUE(fake.dialogs->shown.empty());
@@ -1050,15 +1081,16 @@ TEST_F(PrintJobTest, ClosingAfterTheLabelsAreOutAsksNothing) {
 TEST_F(PrintJobTest, ReadyOfAnEarlierSuccessDoesNotClearALaterFailure) {
     start();
     offer_simulator();
-    app->_on_test_print();
-    testing_support::run_events_until([&] { return app->status_label->text() == "Printed!"; });
+    click(&root, "test_print_button");
+    testing_support::run_events_until(
+        [&] { return widget<QLabel>(&root, "status_text")->text() == "Printed!"; });
     finish_print(*app);
-    app->settings["com_port"] = MISSING_PORT.toStdString();
-    app->_on_test_print();
+    app->settings()["com_port"] = MISSING_PORT.toStdString();
+    click(&root, "test_print_button");
     finish_print(*app);
-    ASSERT_EQ(app->status_label->text(), "Print failed");
+    ASSERT_EQ(widget<QLabel>(&root, "status_text")->text(), "Print failed");
     testing_support::run_events_until([] { return false; }, 3500);
-    EXPECT_EQ(app->status_label->text(), "Print failed");
+    EXPECT_EQ(widget<QLabel>(&root, "status_text")->text(), "Print failed");
 }
 
 // The printer's state names its day once it is not today's, and a failure leads with the lid
@@ -1069,17 +1101,17 @@ TEST_F(PrintJobTest, PrinterStateFromAnEarlierPrintIsDatedAndDoesNotLeadAFailure
     printersim::Behaviour b;
     b.lid_open = true;
     sim.set_behaviour(b);
-    app->_on_test_print();
+    click(&root, "test_print_button");
     finish_print(*app);
-    ASSERT_EQ(app->detail_label->text(), "The printer reports its lid open.");
+    ASSERT_EQ(widget<QLabel>(&root, "status_detail")->text(), "The printer reports its lid open.");
 
     fake.clock->local = {2025, 3, 5, 8, 0, 0};
-    app->settings["com_port"] = MISSING_PORT.toStdString();
-    app->_on_test_print();
+    app->settings()["com_port"] = MISSING_PORT.toStdString();
+    click(&root, "test_print_button");
     finish_print(*app);
-    EXPECT_EQ(app->printer_label->text(),
+    EXPECT_EQ(widget<QLabel>(&root, "printer_state")->text(),
               "Printer: battery 4/4, paper OK, lid open - 04/03/2025 09:15");
-    EXPECT_EQ(app->detail_label->text(),
+    EXPECT_EQ(widget<QLabel>(&root, "status_detail")->text(),
               "No printer port found: plug the printer in and try again.")
         << "yesterday's open lid is not this failure's cause";
     EXPECT_FALSE(fake.dialogs->shown.back().text.startsWith("The printer reports its lid open."));
@@ -1088,9 +1120,9 @@ TEST_F(PrintJobTest, PrinterStateFromAnEarlierPrintIsDatedAndDoesNotLeadAFailure
 // A name is shown as typed, never read as markup.
 TEST_F(PrintJobTest, BannerShowsANameAsPlainText) {
     start(R"({"com_port": "/dev/tagwright-test-no-such-port"})");
-    app->_print("<b>Ann</b> Lee", "01/02/1990");
-    EXPECT_EQ(app->detail_label->textFormat(), Qt::PlainText);
-    EXPECT_EQ(app->detail_label->text(), "<b>Ann</b> Lee  -  01/02/1990");
+    app->print_label("<b>Ann</b> Lee", "01/02/1990");
+    EXPECT_EQ(widget<QLabel>(&root, "status_detail")->textFormat(), Qt::PlainText);
+    EXPECT_EQ(widget<QLabel>(&root, "status_detail")->text(), "<b>Ann</b> Lee  -  01/02/1990");
     finish_print(*app);
 }
 

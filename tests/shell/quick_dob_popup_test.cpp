@@ -4,6 +4,7 @@
 #include "common/startup.h"
 #include "fakes/fake_platform.h"
 #include "fakes/temp_app_dir.h"
+#include "find_widget.h"
 #include "shell/app.h"
 #include "shell/main_window.h"
 #include "shell/message_box_dialogs.h"
@@ -29,6 +30,8 @@
 
 namespace tw {
 namespace {
+
+using testing_support::widget;
 
 void press_key(QWidget* w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QKeyEvent press(QEvent::KeyPress, key, modifiers);
@@ -66,17 +69,19 @@ protected:
         flush_deletes();
     }
 
-    QuickDOBPopup open(const QString& name, const QString& title = QStringLiteral("Some window")) {
-        return QuickDOBPopup(
-            &root, name, title,
+    QPointer<QuickDOBPopup> open(const QString& name,
+                                 const QString& title = QStringLiteral("Some window")) {
+        auto* popup = new QuickDOBPopup(&root, name, title, fake.dialogs);
+        QObject::connect(
+            popup, &QuickDOBPopup::print_requested, popup,
             [this](const QString& n, const QString& d, const QString& notes, int copies) {
                 printed.push_back({n, d, notes, copies});
-            },
-            fake.dialogs);
+            });
+        return popup;
     }
 
-    QString captured_text(const QuickDOBPopup& popup) {
-        auto* label = popup.win->findChild<QLabel*>(QStringLiteral("captured_title"));
+    QString captured_text(const QuickDOBPopup* popup) {
+        auto* label = popup->findChild<QLabel*>(QStringLiteral("captured_title"));
         return label ? label->text() : QStringLiteral("<no label>");
     }
 
@@ -86,8 +91,8 @@ protected:
 };
 
 TEST_F(QuickPopupTest, WindowIsATransientModalPopupCentredOnTheScreen) {
-    QuickDOBPopup popup = open(QStringLiteral("Olivia Grace Sample"));
-    QWidget* win = popup.win;
+    QPointer<QuickDOBPopup> popup = open(QStringLiteral("Olivia Grace Sample"));
+    QWidget* win = popup;
     ASSERT_TRUE(win);
     EXPECT_EQ(win->windowTitle(), "Quick label - check details");
     EXPECT_EQ(win->size(), QSize(520, 480));
@@ -107,20 +112,18 @@ TEST_F(QuickPopupTest, WindowIsATransientModalPopupCentredOnTheScreen) {
     ASSERT_TRUE(win->windowHandle());
     EXPECT_TRUE(win->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
     run_events_for(250);
-    ASSERT_TRUE(popup.win);
+    ASSERT_TRUE(popup);
     EXPECT_FALSE(win->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(win->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(win->isVisible()) << "clearing topmost leaves the popup up";
 }
 
 TEST_F(QuickPopupTest, TopmostTimerAfterCloseDoesNothing) {
-    QuickDOBPopup popup = open(QStringLiteral("Olivia Grace Sample"));
-    popup.close();
+    QPointer<QuickDOBPopup> popup = open(QStringLiteral("Olivia Grace Sample"));
+    popup->close();
     flush_deletes();
-    EXPECT_FALSE(popup.win);
+    EXPECT_FALSE(popup);
     run_events_for(200); // the 100 ms timer went with the window
-    popup.set_dob(QStringLiteral("01/01/2000"));
-    popup._do_print();
     EXPECT_TRUE(printed.empty());
 }
 
@@ -141,48 +144,50 @@ TEST_F(QuickPopupTest, CapturedTitleShownCutOrMarkedEmpty) {
         {QStringLiteral("<b>not bold</b>"), QStringLiteral("<b>not bold</b>")},
     };
     for (const Case& c : cases) {
-        QuickDOBPopup popup = open(QString(), c.title);
+        QPointer<QuickDOBPopup> popup = open(QString(), c.title);
         EXPECT_EQ(captured_text(popup), c.shown) << c.title.toStdString();
-        auto* label = popup.win->findChild<QLabel*>(QStringLiteral("captured_title"));
+        auto* label = popup->findChild<QLabel*>(QStringLiteral("captured_title"));
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
-        EXPECT_EQ(popup.win->size(), QSize(520, 480)) << "a long title does not widen the popup";
-        popup.close();
+        EXPECT_EQ(popup->size(), QSize(520, 480)) << "a long title does not widen the popup";
+        popup->close();
     }
 }
 
 TEST_F(QuickPopupTest, FocusOnDateWhenANameCameInElseOnName) {
-    QuickDOBPopup with_name = open(QStringLiteral("Olivia Grace Sample"));
-    EXPECT_EQ(with_name.name_var->text(), "Olivia Grace Sample");
-    EXPECT_TRUE(with_name.dob_var->text().isEmpty());
-    EXPECT_TRUE(with_name.notes_var->text().isEmpty());
-    EXPECT_EQ(with_name.win->focusWidget(), with_name.dob_var.data());
+    QPointer<QuickDOBPopup> with_name = open(QStringLiteral("Olivia Grace Sample"));
+    EXPECT_EQ(widget<QLineEdit>(with_name, "quick_name")->text(), "Olivia Grace Sample");
+    EXPECT_TRUE(widget<QLineEdit>(with_name, "quick_dob")->text().isEmpty());
+    EXPECT_TRUE(widget<QLineEdit>(with_name, "quick_notes")->text().isEmpty());
+    EXPECT_EQ(with_name->focusWidget(), widget<QLineEdit>(with_name, "quick_dob"));
     // The date put in afterwards does not move the focus.
-    with_name.set_dob(QStringLiteral("12/03/1980"));
-    EXPECT_EQ(with_name.dob_var->text(), "12/03/1980");
-    EXPECT_EQ(with_name.win->focusWidget(), with_name.dob_var.data());
-    with_name.close();
+    with_name->set_dob(QStringLiteral("12/03/1980"));
+    EXPECT_EQ(widget<QLineEdit>(with_name, "quick_dob")->text(), "12/03/1980");
+    EXPECT_EQ(with_name->focusWidget(), widget<QLineEdit>(with_name, "quick_dob"));
+    with_name->close();
 
-    QuickDOBPopup without = open(QString());
-    EXPECT_EQ(without.win->focusWidget(), without.name_var.data());
-    without.set_dob(QStringLiteral("12/03/1980"));
-    EXPECT_EQ(without.win->focusWidget(), without.name_var.data());
+    QPointer<QuickDOBPopup> without = open(QString());
+    EXPECT_EQ(without->focusWidget(), widget<QLineEdit>(without, "quick_name"));
+    without->set_dob(QStringLiteral("12/03/1980"));
+    EXPECT_EQ(without->focusWidget(), widget<QLineEdit>(without, "quick_name"));
 }
 
 TEST_F(QuickPopupTest, EnterInAnyFieldPrintsTrimmedValuesThenCloses) {
     for (int field = 0; field < 3; ++field) {
         printed.clear();
-        QuickDOBPopup popup = open(QStringLiteral("  Olivia Grace Sample "));
-        popup.set_dob(QStringLiteral(" 12-03-80 "));
-        popup.notes_var->setText(QStringLiteral("  fasting  "));
-        QLineEdit* fields[] = {popup.name_var, popup.dob_var, popup.notes_var};
+        QPointer<QuickDOBPopup> popup = open(QStringLiteral("  Olivia Grace Sample "));
+        popup->set_dob(QStringLiteral(" 12-03-80 "));
+        widget<QLineEdit>(popup, "quick_notes")->setText(QStringLiteral("  fasting  "));
+        QLineEdit* fields[] = {widget<QLineEdit>(popup, "quick_name"),
+                               widget<QLineEdit>(popup, "quick_dob"),
+                               widget<QLineEdit>(popup, "quick_notes")};
         press_key(fields[field], Qt::Key_Return);
         ASSERT_EQ(printed.size(), 1u) << "field " << field;
         EXPECT_EQ(printed[0], (Printed{"Olivia Grace Sample", "12-03-80", "fasting"}));
         EXPECT_TRUE(fake.dialogs->shown.empty());
-        ASSERT_TRUE(popup.win);
-        EXPECT_FALSE(popup.win->isVisible()) << "closed before the print runs";
+        ASSERT_TRUE(popup);
+        EXPECT_FALSE(popup->isVisible()) << "closed before the print runs";
         flush_deletes();
-        EXPECT_FALSE(popup.win);
+        EXPECT_FALSE(popup);
     }
 }
 
@@ -194,19 +199,21 @@ TEST_F(QuickPopupTest, CopiesTypedInTheBoxGoWithEnterThereOrInAField) {
     };
     for (const Case& c : {Case{3, "4", 4}, Case{0, "10", 10}, Case{2, "", 1}}) {
         printed.clear();
-        QuickDOBPopup popup = open(QStringLiteral("Olivia Grace Sample"));
-        popup.set_dob(QStringLiteral("12/03/1980"));
-        ASSERT_TRUE(popup.copies_var);
-        EXPECT_EQ(popup.copies_var->minimum(), 1);
-        EXPECT_EQ(popup.copies_var->maximum(), 10);
-        popup.copies_var->setFocus();
-        popup.copies_var->selectAll();
+        QPointer<QuickDOBPopup> popup = open(QStringLiteral("Olivia Grace Sample"));
+        popup->set_dob(QStringLiteral("12/03/1980"));
+        ASSERT_TRUE(widget<QSpinBox>(popup, "quick_copies"));
+        EXPECT_EQ(widget<QSpinBox>(popup, "quick_copies")->minimum(), 1);
+        EXPECT_EQ(widget<QSpinBox>(popup, "quick_copies")->maximum(), 10);
+        widget<QSpinBox>(popup, "quick_copies")->setFocus();
+        widget<QSpinBox>(popup, "quick_copies")->selectAll();
         for (const QChar ch : QString::fromLatin1(c.typed)) {
             QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + ch.digitValue(), Qt::NoModifier,
                           QString(ch));
-            QApplication::sendEvent(popup.copies_var, &key);
+            QApplication::sendEvent(widget<QSpinBox>(popup, "quick_copies"), &key);
         }
-        QWidget* where[] = {popup.name_var, popup.dob_var, popup.notes_var, popup.copies_var};
+        QWidget* where[] = {
+            widget<QLineEdit>(popup, "quick_name"), widget<QLineEdit>(popup, "quick_dob"),
+            widget<QLineEdit>(popup, "quick_notes"), widget<QSpinBox>(popup, "quick_copies")};
         press_key(where[c.field], Qt::Key_Return);
         ASSERT_EQ(printed.size(), 1u) << c.typed;
         EXPECT_EQ(printed[0], (Printed{"Olivia Grace Sample", "12/03/1980", "", c.copies}));
@@ -215,9 +222,9 @@ TEST_F(QuickPopupTest, CopiesTypedInTheBoxGoWithEnterThereOrInAField) {
 }
 
 TEST_F(QuickPopupTest, PrintButtonPrintsAndNotesMayBeEmpty) {
-    QuickDOBPopup popup = open(QStringLiteral("Sam O'Neil"));
-    popup.set_dob(QStringLiteral("01/02/1990"));
-    auto buttons = popup.win->findChildren<QPushButton*>();
+    QPointer<QuickDOBPopup> popup = open(QStringLiteral("Sam O'Neil"));
+    popup->set_dob(QStringLiteral("01/02/1990"));
+    auto buttons = popup->findChildren<QPushButton*>();
     auto it = std::find_if(buttons.begin(), buttons.end(),
                            [](QPushButton* b) { return b->text() == "Print"; });
     ASSERT_NE(it, buttons.end());
@@ -239,42 +246,42 @@ TEST_F(QuickPopupTest, EscCancelAndCloseButtonCloseWithoutPrinting) {
     };
     for (How how : {EscInName, EscInDate, EscInNotes, EscOnWindow, ShiftEscInName, CtrlEscInNotes,
                     CancelButton, WindowClose}) {
-        QuickDOBPopup popup = open(QStringLiteral("Olivia Grace Sample"));
-        popup.set_dob(QStringLiteral("12/03/1980"));
+        QPointer<QuickDOBPopup> popup = open(QStringLiteral("Olivia Grace Sample"));
+        popup->set_dob(QStringLiteral("12/03/1980"));
         switch (how) {
         case EscInName:
-            press_key(popup.name_var, Qt::Key_Escape);
+            press_key(widget<QLineEdit>(popup, "quick_name"), Qt::Key_Escape);
             break;
         case EscInDate:
-            press_key(popup.dob_var, Qt::Key_Escape);
+            press_key(widget<QLineEdit>(popup, "quick_dob"), Qt::Key_Escape);
             break;
         case EscInNotes:
-            press_key(popup.notes_var, Qt::Key_Escape);
+            press_key(widget<QLineEdit>(popup, "quick_notes"), Qt::Key_Escape);
             break;
         case EscOnWindow:
-            press_key(popup.win, Qt::Key_Escape);
+            press_key(popup, Qt::Key_Escape);
             break;
         case ShiftEscInName:
-            press_key(popup.name_var, Qt::Key_Escape, Qt::ShiftModifier);
+            press_key(widget<QLineEdit>(popup, "quick_name"), Qt::Key_Escape, Qt::ShiftModifier);
             break;
         case CtrlEscInNotes:
-            press_key(popup.notes_var, Qt::Key_Escape, Qt::ControlModifier);
+            press_key(widget<QLineEdit>(popup, "quick_notes"), Qt::Key_Escape, Qt::ControlModifier);
             break;
         case CancelButton:
-            for (QPushButton* b : popup.win->findChildren<QPushButton*>()) {
+            for (QPushButton* b : popup->findChildren<QPushButton*>()) {
                 if (b->text() == "Cancel") {
                     b->click();
                 }
             }
             break;
         case WindowClose:
-            popup.win->close();
+            popup->close();
             break;
         }
-        ASSERT_TRUE(popup.win);
-        EXPECT_FALSE(popup.win->isVisible()) << "case " << how;
+        ASSERT_TRUE(popup);
+        EXPECT_FALSE(popup->isVisible()) << "case " << how;
         flush_deletes();
-        EXPECT_FALSE(popup.win) << "case " << how;
+        EXPECT_FALSE(popup) << "case " << how;
     }
     EXPECT_TRUE(printed.empty());
     EXPECT_TRUE(fake.dialogs->shown.empty());
@@ -292,20 +299,20 @@ TEST_F(QuickPopupTest, MissingNameIsCheckedBeforeMissingDate) {
     };
     for (const Case& c : cases) {
         fake.dialogs->shown.clear();
-        QuickDOBPopup popup = open(QString());
-        popup.name_var->setText(c.name);
-        popup.dob_var->setText(c.dob);
-        press_key(popup.name_var, Qt::Key_Return);
+        QPointer<QuickDOBPopup> popup = open(QString());
+        widget<QLineEdit>(popup, "quick_name")->setText(c.name);
+        widget<QLineEdit>(popup, "quick_dob")->setText(c.dob);
+        press_key(widget<QLineEdit>(popup, "quick_name"), Qt::Key_Return);
         ASSERT_EQ(fake.dialogs->shown.size(), 1u) << c.name.toStdString();
         EXPECT_EQ(fake.dialogs->shown[0].kind, "warning");
         EXPECT_EQ(fake.dialogs->shown[0].title, c.title);
         EXPECT_EQ(fake.dialogs->shown[0].text, c.text);
         // The popup stays open with what was typed.
-        ASSERT_TRUE(popup.win);
-        EXPECT_TRUE(popup.win->isVisible());
-        EXPECT_EQ(popup.name_var->text(), c.name);
-        EXPECT_EQ(popup.dob_var->text(), c.dob);
-        popup.close();
+        ASSERT_TRUE(popup);
+        EXPECT_TRUE(popup->isVisible());
+        EXPECT_EQ(widget<QLineEdit>(popup, "quick_name")->text(), c.name);
+        EXPECT_EQ(widget<QLineEdit>(popup, "quick_dob")->text(), c.dob);
+        popup->close();
     }
     EXPECT_TRUE(printed.empty());
 }
@@ -329,11 +336,11 @@ capture::CaptureResult noah_with_kate_offered() {
 
 TEST_F(QuickPopupTest, TheRedLineShowsTheConflictThenEveryNotice) {
     const capture::CaptureResult found = noah_with_kate_offered();
-    QuickDOBPopup popup = open(*found.name, found.title);
-    popup.show_capture(found, QStringLiteral("09:15:02"));
-    auto* red = popup.win->findChild<QLabel*>(QStringLiteral("capture_conflict"));
+    QPointer<QuickDOBPopup> popup = open(*found.name, found.title);
+    popup->show_capture(found, QStringLiteral("09:15:02"));
+    auto* red = popup->findChild<QLabel*>(QStringLiteral("capture_conflict"));
     ASSERT_TRUE(red);
-    EXPECT_TRUE(red->isVisibleTo(popup.win));
+    EXPECT_TRUE(red->isVisibleTo(popup));
     EXPECT_EQ(red->text(), "The window in front shows Noah Tester; Best Practice has Kate Example "
                            "open. Check the patient.\n"
                            "Best Practice is not in front, so its open record was not filled "
@@ -344,36 +351,36 @@ TEST_F(QuickPopupTest, TheRedLineShowsTheConflictThenEveryNotice) {
     capture::CaptureResult only_notice;
     only_notice.notices = {QStringLiteral("Best Practice's open record changed after the key "
                                           "press: check the patient.")};
-    QuickDOBPopup second = open(QString());
-    second.show_capture(only_notice, QStringLiteral("09:15:03"));
-    auto* second_red = second.win->findChild<QLabel*>(QStringLiteral("capture_conflict"));
-    EXPECT_TRUE(second_red->isVisibleTo(second.win));
+    QPointer<QuickDOBPopup> second = open(QString());
+    second->show_capture(only_notice, QStringLiteral("09:15:03"));
+    auto* second_red = second->findChild<QLabel*>(QStringLiteral("capture_conflict"));
+    EXPECT_TRUE(second_red->isVisibleTo(second));
     EXPECT_EQ(second_red->text(), only_notice.notices.front());
-    QuickDOBPopup third = open(QString());
-    third.show_capture(capture::CaptureResult{}, QStringLiteral("09:15:04"));
-    EXPECT_FALSE(
-        third.win->findChild<QLabel*>(QStringLiteral("capture_conflict"))->isVisibleTo(third.win));
+    QPointer<QuickDOBPopup> third = open(QString());
+    third->show_capture(capture::CaptureResult{}, QStringLiteral("09:15:04"));
+    EXPECT_FALSE(third->findChild<QLabel*>(QStringLiteral("capture_conflict"))->isVisibleTo(third));
 }
 
 // The offer fills the name only, and takes away the date that came with the other name.
 TEST_F(QuickPopupTest, TheOfferedNameFillsTheNameByOneClickOrAltUAndEmptiesTheDate) {
     const capture::CaptureResult found = noah_with_kate_offered();
-    QuickDOBPopup popup = open(*found.name, found.title);
-    popup.set_dob(*found.dob);
-    popup.show_capture(found, QStringLiteral("09:15:02"));
-    auto* offer = popup.win->findChild<QPushButton*>(QStringLiteral("use_offered_name"));
+    QPointer<QuickDOBPopup> popup = open(*found.name, found.title);
+    popup->set_dob(*found.dob);
+    popup->show_capture(found, QStringLiteral("09:15:02"));
+    auto* offer = popup->findChild<QPushButton*>(QStringLiteral("use_offered_name"));
     ASSERT_TRUE(offer);
-    ASSERT_TRUE(offer->isVisibleTo(popup.win));
+    ASSERT_TRUE(offer->isVisibleTo(popup));
     EXPECT_EQ(offer->text().remove(QLatin1Char('&')), "Use Kate Example, open in Best Practice");
     EXPECT_EQ(offer->shortcut(), QKeySequence(Qt::ALT | Qt::Key_U));
-    EXPECT_EQ(popup.name_var->text(), "Noah Tester") << "offered, not filled in";
+    EXPECT_EQ(widget<QLineEdit>(popup, "quick_name")->text(), "Noah Tester")
+        << "offered, not filled in";
 
     offer->click();
-    EXPECT_EQ(popup.name_var->text(), "Kate Example");
-    EXPECT_EQ(popup.dob_var->text(), "");
-    auto* name_from = popup.win->findChild<QLabel*>(QStringLiteral("name_from"));
+    EXPECT_EQ(widget<QLineEdit>(popup, "quick_name")->text(), "Kate Example");
+    EXPECT_EQ(widget<QLineEdit>(popup, "quick_dob")->text(), "");
+    auto* name_from = popup->findChild<QLabel*>(QStringLiteral("name_from"));
     EXPECT_EQ(name_from->text(), "from Best Practice's open record");
-    EXPECT_FALSE(popup.win->findChild<QLabel*>(QStringLiteral("dob_from"))->isVisibleTo(popup.win));
+    EXPECT_FALSE(popup->findChild<QLabel*>(QStringLiteral("dob_from"))->isVisibleTo(popup));
     EXPECT_TRUE(printed.empty());
 }
 
@@ -381,10 +388,10 @@ TEST_F(QuickPopupTest, NoOfferNoButton) {
     capture::CaptureResult found;
     found.name = QStringLiteral("Joan Citizen");
     found.name_from = capture::Source::BestPractice;
-    QuickDOBPopup popup = open(*found.name);
-    popup.show_capture(found, QStringLiteral("09:15:02"));
-    EXPECT_FALSE(popup.win->findChild<QPushButton*>(QStringLiteral("use_offered_name"))
-                     ->isVisibleTo(popup.win));
+    QPointer<QuickDOBPopup> popup = open(*found.name);
+    popup->show_capture(found, QStringLiteral("09:15:02"));
+    EXPECT_FALSE(
+        popup->findChild<QPushButton*>(QStringLiteral("use_offered_name"))->isVisibleTo(popup));
 }
 
 TEST_F(QuickPopupTest, ATwoDigitYearInDoubtIsShownAsWrittenAndMarkedUntilEdited) {
@@ -393,41 +400,40 @@ TEST_F(QuickPopupTest, ATwoDigitYearInDoubtIsShownAsWrittenAndMarkedUntilEdited)
     found.dob = QStringLiteral("07/08/20");
     found.name_from = found.dob_from = capture::Source::WindowTitle;
     found.dob_year_in_doubt = true;
-    QuickDOBPopup popup = open(*found.name);
-    popup.set_dob(*found.dob);
-    popup.show_capture(found, QStringLiteral("09:15:02"));
-    auto* mark = popup.win->findChild<QLabel*>(QStringLiteral("dob_year_warning"));
+    QPointer<QuickDOBPopup> popup = open(*found.name);
+    popup->set_dob(*found.dob);
+    popup->show_capture(found, QStringLiteral("09:15:02"));
+    auto* mark = popup->findChild<QLabel*>(QStringLiteral("dob_year_warning"));
     ASSERT_TRUE(mark);
-    EXPECT_TRUE(mark->isVisibleTo(popup.win));
+    EXPECT_TRUE(mark->isVisibleTo(popup));
     EXPECT_EQ(mark->text(), "Two-digit year: write the full year");
-    EXPECT_EQ(popup.dob_var->text(), "07/08/20");
+    EXPECT_EQ(widget<QLineEdit>(popup, "quick_dob")->text(), "07/08/20");
 
-    popup.dob_var->setFocus();
+    widget<QLineEdit>(popup, "quick_dob")->setFocus();
     QKeyEvent key(QEvent::KeyPress, Qt::Key_2, Qt::NoModifier, QStringLiteral("2"));
-    QApplication::sendEvent(popup.dob_var, &key);
-    EXPECT_FALSE(mark->isVisibleTo(popup.win));
+    QApplication::sendEvent(widget<QLineEdit>(popup, "quick_dob"), &key);
+    EXPECT_FALSE(mark->isVisibleTo(popup));
 
     // A date whose year is plain carries no mark.
     found.dob = QStringLiteral("07/08/1961");
     found.dob_year_in_doubt = false;
-    QuickDOBPopup plain = open(*found.name);
-    plain.show_capture(found, QStringLiteral("09:15:03"));
-    EXPECT_FALSE(
-        plain.win->findChild<QLabel*>(QStringLiteral("dob_year_warning"))->isVisibleTo(plain.win));
+    QPointer<QuickDOBPopup> plain = open(*found.name);
+    plain->show_capture(found, QStringLiteral("09:15:03"));
+    EXPECT_FALSE(plain->findChild<QLabel*>(QStringLiteral("dob_year_warning"))->isVisibleTo(plain));
 }
 
 TEST_F(QuickPopupTest, ASecondPopupOpensOverTheFirstAndTakesTheInput) {
-    QuickDOBPopup first = open(QStringLiteral("First Patient"), QStringLiteral("one"));
-    QuickDOBPopup second = open(QStringLiteral("Second Patient"), QStringLiteral("two"));
-    EXPECT_TRUE(first.win->isVisible());
-    EXPECT_TRUE(second.win->isVisible());
-    EXPECT_EQ(QApplication::activeModalWidget(), second.win.data());
+    QPointer<QuickDOBPopup> first = open(QStringLiteral("First Patient"), QStringLiteral("one"));
+    QPointer<QuickDOBPopup> second = open(QStringLiteral("Second Patient"), QStringLiteral("two"));
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), second.data());
 
     // Each prints its own patient.
-    second.set_dob(QStringLiteral("02/02/2002"));
-    press_key(second.dob_var, Qt::Key_Return);
-    first.set_dob(QStringLiteral("01/01/2001"));
-    press_key(first.dob_var, Qt::Key_Return);
+    second->set_dob(QStringLiteral("02/02/2002"));
+    press_key(widget<QLineEdit>(second, "quick_dob"), Qt::Key_Return);
+    first->set_dob(QStringLiteral("01/01/2001"));
+    press_key(widget<QLineEdit>(first, "quick_dob"), Qt::Key_Return);
     ASSERT_EQ(printed.size(), 2u);
     EXPECT_EQ(printed[0].name, "Second Patient");
     EXPECT_EQ(printed[1].name, "First Patient");
@@ -441,7 +447,7 @@ protected:
         IMAGING_AVAILABLE = SERIAL_AVAILABLE = THERMLINK_AVAILABLE = true;
         F12_AVAILABLE = false;
         app = std::make_unique<App>(&root, fake.platform());
-        root.set_close_handler([a = app.get()] { return a->_on_close(); });
+        root.set_close_handler([a = app.get()] { return a->close_requested(); });
         root.show();
     }
 
@@ -452,16 +458,16 @@ protected:
 };
 
 TEST_F(AppPopupTest, ClosingTheMainWindowClosesThePopupWithoutPrinting) {
-    QuickDOBPopup popup = app->_open_quick_popup(QStringLiteral("Olivia Grace Sample"),
-                                                 QStringLiteral("Best Practice"));
-    popup.set_dob(QStringLiteral("12/03/1980"));
-    ASSERT_TRUE(popup.win);
-    EXPECT_EQ(popup.win->parentWidget(), &root);
+    QPointer<QuickDOBPopup> popup = app->open_quick_popup(QStringLiteral("Olivia Grace Sample"),
+                                                          QStringLiteral("Best Practice"));
+    popup->set_dob(QStringLiteral("12/03/1980"));
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->parentWidget(), &root);
     root.close();
     flush_deletes();
-    EXPECT_FALSE(popup.win);
+    EXPECT_FALSE(popup);
     EXPECT_FALSE(QFile::exists(AUDIT_FILE)) << "nothing was printed or recorded";
-    EXPECT_EQ(app->print_count, 0);
+    EXPECT_EQ(app->print_count(), 0);
 }
 
 // The real question box answers No to Enter: a date in doubt is not printed by reflex.

@@ -19,13 +19,19 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include "find_widget.h"
+
 namespace tw {
 namespace {
+
+using testing_support::click;
+using testing_support::widget;
 
 using fakes::read_file;
 using fakes::write_file;
@@ -53,14 +59,21 @@ void flush_deletes() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-QPushButton* button(QWidget* win, const QString& text) {
-    for (QPushButton* b : win->findChildren<QPushButton*>()) {
-        if (b->text() == text) {
-            return b;
-        }
+// Keys typed into a field as a user types them: what it held is selected and typed over.
+void type_text(QLineEdit* field, const QString& text) {
+    QKeyEvent select_all(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+    QApplication::sendEvent(field, &select_all);
+    QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(field, &erase);
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &press);
     }
-    ADD_FAILURE() << "no button " << text.toStdString();
-    return nullptr;
+}
+
+// The text field of an editable combo box named `name`.
+QLineEdit* combo_field(QWidget* win, const char* name) {
+    return widget<QComboBox>(win, name)->lineEdit();
 }
 
 class SettingsWindowTest : public ::testing::Test {
@@ -83,14 +96,16 @@ protected:
     }
 
     // A window on its own, saving into `saved`.
-    SettingsWindow open_alone(const Settings& record = DEFAULT_SETTINGS()) {
-        return SettingsWindow(
-            &root, record, [this](const Settings& s) { saved.push_back(s); }, fake.platform());
+    QPointer<SettingsWindow> open_alone(const Settings& record = DEFAULT_SETTINGS()) {
+        auto* win = new SettingsWindow(&root, record, fake.platform());
+        QObject::connect(win, &SettingsWindow::save_requested,
+                         [this](const Settings& s) { saved.push_back(s); });
+        return win;
     }
 
     // The window the Settings button of the main window opens.
     QWidget* open_from_app() {
-        button(&root, QStringLiteral("Settings"))->click();
+        click(&root, "settings_button");
         QWidget* found = nullptr;
         for (QWidget* w : root.findChildren<QWidget*>(QStringLiteral("settings_window"))) {
             if (w->isVisible()) {
@@ -102,13 +117,11 @@ protected:
 
     static void set_fields(QWidget* win, const QString& com, const QString& w, const QString& h,
                            const QString& clinic, const QString& hotkey) {
-        win->findChild<QComboBox*>(QStringLiteral("com_combo"))->setCurrentText(com);
-        auto edits = win->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly);
-        ASSERT_EQ(edits.size(), 3) << "width, height, clinic";
-        edits[0]->setText(w);
-        edits[1]->setText(h);
-        edits[2]->setText(clinic);
-        win->findChild<QComboBox*>(QStringLiteral("hotkey_combo"))->setCurrentText(hotkey);
+        type_text(combo_field(win, "com_combo"), com);
+        type_text(widget<QLineEdit>(win, "tape_width_edit"), w);
+        type_text(widget<QLineEdit>(win, "tape_height_edit"), h);
+        type_text(widget<QLineEdit>(win, "clinic_edit"), clinic);
+        type_text(combo_field(win, "hotkey_combo"), hotkey);
     }
 
     fakes::TempAppDir dir;
@@ -129,84 +142,92 @@ TEST_F(SettingsWindowTest, OpensModalWithTheRunningValues) {
     EXPECT_EQ(win->windowModality(), Qt::ApplicationModal);
     ASSERT_TRUE(win->windowHandle());
     EXPECT_EQ(win->windowHandle()->transientParent(), root.windowHandle());
-    EXPECT_EQ(win->findChild<QComboBox*>("com_combo")->currentText(), "COM7");
-    auto edits = win->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly);
-    ASSERT_EQ(edits.size(), 3);
-    EXPECT_EQ(edits[0]->text(), "62");
-    EXPECT_EQ(edits[1]->text(), "40");
-    EXPECT_EQ(edits[2]->text(), "Hill St Clinic");
-    auto* hotkey = win->findChild<QComboBox*>("hotkey_combo");
+    EXPECT_EQ(widget<QComboBox>(win, "com_combo")->currentText(), "COM7");
+    EXPECT_EQ(widget<QLineEdit>(win, "tape_width_edit")->text(), "62");
+    EXPECT_EQ(widget<QLineEdit>(win, "tape_height_edit")->text(), "40");
+    EXPECT_EQ(widget<QLineEdit>(win, "clinic_edit")->text(), "Hill St Clinic");
+    auto* hotkey = widget<QComboBox>(win, "hotkey_combo");
     EXPECT_EQ(hotkey->currentText(), "F9");
     EXPECT_EQ(choices(hotkey), (QStringList{"Ctrl+F12", "Ctrl+Shift+L", "Ctrl+Shift+P", "F9", "F11",
                                             "Pause", "ScrollLock", "Ctrl+Alt+L", "F12"}));
 
     // Cancel changes nothing.
     set_fields(win, "COM9", "10", "10", "x", "F11");
-    button(win, "Cancel")->click();
+    EXPECT_EQ(widget<QPushButton>(win, "cancel_button")->text(), "Cancel");
+    click(win, "cancel_button");
     flush_deletes();
-    EXPECT_EQ(app->settings["hotkey"], "F9");
+    EXPECT_EQ(app->settings()["hotkey"], "F9");
     EXPECT_TRUE(fake.dialogs->shown.empty());
     EXPECT_EQ(restarts(), 0);
 }
 
 TEST_F(SettingsWindowTest, NoPortsGivesCom1ToCom5AndTheNoPortsLine) {
     start();
-    SettingsWindow w = open_alone();
-    EXPECT_EQ(choices(w.com_combo), (QStringList{"Auto", "COM1", "COM2", "COM3", "COM4", "COM5"}));
-    EXPECT_EQ(w.com_combo->currentText(), "Auto");
-    EXPECT_EQ(w.port_info->text(), "'Auto' finds the NIIMBOT for you (recommended).\n"
-                                   "Available ports:\n"
-                                   "  (No serial ports detected)");
+    QPointer<SettingsWindow> w = open_alone();
+    auto* com = widget<QComboBox>(w, "com_combo");
+    EXPECT_EQ(choices(com), (QStringList{"Auto", "COM1", "COM2", "COM3", "COM4", "COM5"}));
+    EXPECT_EQ(com->currentText(), "Auto");
+    EXPECT_EQ(widget<QLabel>(w, "port_info")->text(),
+              "'Auto' finds the NIIMBOT for you (recommended).\n"
+              "Available ports:\n"
+              "  (No serial ports detected)");
 }
 
 TEST_F(SettingsWindowTest, OnlyTheBestRankedPortIsMarked) {
     start();
     fake.serial_ports->ports = {port("COM1", "Communications Port"),
                                 port("COM4", "USB-SERIAL CH340"), port("COM6", "NIIMBOT B1")};
-    SettingsWindow w = open_alone();
-    EXPECT_EQ(choices(w.com_combo), (QStringList{"Auto", "COM1", "COM4", "COM6"}));
+    QPointer<SettingsWindow> w = open_alone();
+    EXPECT_EQ(choices(widget<QComboBox>(w, "com_combo")),
+              (QStringList{"Auto", "COM1", "COM4", "COM6"}));
     // The port the ranking leaves out is offered but not listed.
-    EXPECT_EQ(w.port_info->text(), "'Auto' finds the NIIMBOT for you (recommended).\n"
-                                   "Available ports:\n"
-                                   "  COM6: NIIMBOT B1   <- likely NIIMBOT\n"
-                                   "  COM4: USB-SERIAL CH340");
+    EXPECT_EQ(widget<QLabel>(w, "port_info")->text(),
+              "'Auto' finds the NIIMBOT for you (recommended).\n"
+              "Available ports:\n"
+              "  COM6: NIIMBOT B1   <- likely NIIMBOT\n"
+              "  COM4: USB-SERIAL CH340");
 }
 
 TEST_F(SettingsWindowTest, UnrankedPortsAreListedWithoutAMark) {
     start();
     fake.serial_ports->ports = {port("COM1", "Communications Port"),
                                 port("COM2", "Communications Port")};
-    SettingsWindow w = open_alone();
-    EXPECT_EQ(w.port_info->text(), "'Auto' finds the NIIMBOT for you (recommended).\n"
-                                   "Available ports:\n"
-                                   "  COM1: Communications Port\n"
-                                   "  COM2: Communications Port");
+    QPointer<SettingsWindow> w = open_alone();
+    EXPECT_EQ(widget<QLabel>(w, "port_info")->text(),
+              "'Auto' finds the NIIMBOT for you (recommended).\n"
+              "Available ports:\n"
+              "  COM1: Communications Port\n"
+              "  COM2: Communications Port");
 }
 
 // A port the system describes with nothing, or with blanks, is named alone, ranked or not.
 TEST_F(SettingsWindowTest, PortWithoutADescriptionIsNamedWithoutAColon) {
     start();
     fake.serial_ports->ports = {port("/dev/ttyS0", ""), port("/dev/ttyS1", "  ")};
-    EXPECT_EQ(open_alone().port_info->text(), "'Auto' finds the NIIMBOT for you (recommended).\n"
-                                              "Available ports:\n"
-                                              "  /dev/ttyS0\n"
-                                              "  /dev/ttyS1");
+    EXPECT_EQ(widget<QLabel>(open_alone(), "port_info")->text(),
+              "'Auto' finds the NIIMBOT for you (recommended).\n"
+              "Available ports:\n"
+              "  /dev/ttyS0\n"
+              "  /dev/ttyS1");
     fake.serial_ports->ports = {port("/dev/ttyUSB0", "", 0x1A86), port("/dev/ttyS0", "")};
-    EXPECT_EQ(open_alone().port_info->text(), "'Auto' finds the NIIMBOT for you (recommended).\n"
-                                              "Available ports:\n"
-                                              "  /dev/ttyUSB0   <- likely NIIMBOT");
+    EXPECT_EQ(widget<QLabel>(open_alone(), "port_info")->text(),
+              "'Auto' finds the NIIMBOT for you (recommended).\n"
+              "Available ports:\n"
+              "  /dev/ttyUSB0   <- likely NIIMBOT");
 }
 
 TEST_F(SettingsWindowTest, RefreshReplacesTheChoicesOnly) {
     start();
-    SettingsWindow w = open_alone();
-    const QString info = w.port_info->text();
-    w.com_combo->setCurrentText(QStringLiteral("my port"));
+    QPointer<SettingsWindow> w = open_alone();
+    auto* com = widget<QComboBox>(w, "com_combo");
+    const QString info = widget<QLabel>(w, "port_info")->text();
+    type_text(com->lineEdit(), QStringLiteral("my port"));
     fake.serial_ports->ports = {port("COM8", "NIIMBOT B1")};
-    button(w.win, "Refresh")->click();
-    EXPECT_EQ(choices(w.com_combo), (QStringList{"Auto", "COM8"}));
-    EXPECT_EQ(w.com_combo->currentText(), "my port") << "the typed text stays";
-    EXPECT_EQ(w.port_info->text(), info) << "the information is not rebuilt";
+    EXPECT_EQ(widget<QPushButton>(w, "refresh_ports_button")->text(), "Refresh");
+    click(w, "refresh_ports_button");
+    EXPECT_EQ(choices(com), (QStringList{"Auto", "COM8"}));
+    EXPECT_EQ(com->currentText(), "my port") << "the typed text stays";
+    EXPECT_EQ(widget<QLabel>(w, "port_info")->text(), info) << "the information is not rebuilt";
 }
 
 TEST_F(SettingsWindowTest, SaveBuildsTheRecordOfFiveKeys) {
@@ -230,13 +251,13 @@ TEST_F(SettingsWindowTest, SaveBuildsTheRecordOfFiveKeys) {
     };
     for (const Case& c : cases) {
         saved.clear();
-        SettingsWindow w = open_alone();
-        set_fields(w.win, c.com, c.w, c.h, c.clinic, c.hotkey);
-        button(w.win, "Save")->click();
+        QPointer<SettingsWindow> w = open_alone();
+        set_fields(w, c.com, c.w, c.h, c.clinic, c.hotkey);
+        click(w, "save_button");
         ASSERT_EQ(saved.size(), 1u) << c.expected;
         EXPECT_EQ(saved[0].dump(), std::string(c.expected));
-        ASSERT_TRUE(w.win);
-        EXPECT_FALSE(w.win->isVisible()) << "closed after the save";
+        ASSERT_TRUE(w);
+        EXPECT_FALSE(w->isVisible()) << "closed after the save";
         flush_deletes();
     }
     EXPECT_TRUE(fake.dialogs->shown.empty());
@@ -244,11 +265,7 @@ TEST_F(SettingsWindowTest, SaveBuildsTheRecordOfFiveKeys) {
 
 // Keys typed into a field one by one, then Enter.
 void type_into(QLineEdit* field, const QString& text) {
-    field->clear();
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(field, &press);
-    }
+    type_text(field, text);
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(field, &enter);
 }
@@ -256,19 +273,20 @@ void type_into(QLineEdit* field, const QString& text) {
 TEST_F(SettingsWindowTest, TypedTextIsSavedAsTypedNotCompletedOrMatchedToAChoice) {
     start();
     fake.serial_ports->ports = {port("COM1", "Communications Port"), port("COM10", "NIIMBOT B1")};
-    SettingsWindow w = open_alone();
-    type_into(w.com_var, "auto");
-    EXPECT_EQ(w.com_combo->currentText(), "auto");
-    type_into(w.hotkey_var, "ctrl+f12");
-    EXPECT_EQ(w.hotkey_combo->currentText(), "ctrl+f12");
-    button(w.win, "Save")->click();
+    QPointer<SettingsWindow> w = open_alone();
+    type_into(combo_field(w, "com_combo"), "auto");
+    EXPECT_EQ(widget<QComboBox>(w, "com_combo")->currentText(), "auto");
+    type_into(combo_field(w, "hotkey_combo"), "ctrl+f12");
+    EXPECT_EQ(widget<QComboBox>(w, "hotkey_combo")->currentText(), "ctrl+f12");
+    click(w, "save_button");
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0]["com_port"], "auto");
     EXPECT_EQ(saved[0]["hotkey"], "ctrl+f12");
 
-    SettingsWindow again = open_alone();
-    type_into(again.com_var, "COM1");
-    EXPECT_EQ(again.com_combo->currentText(), "COM1") << "not completed to COM10";
+    QPointer<SettingsWindow> again = open_alone();
+    type_into(combo_field(again, "com_combo"), "COM1");
+    EXPECT_EQ(widget<QComboBox>(again, "com_combo")->currentText(), "COM1")
+        << "not completed to COM10";
 }
 
 TEST_F(SettingsWindowTest, TapeSizeThatIsNotAWholeNumberIsRefused) {
@@ -295,18 +313,20 @@ TEST_F(SettingsWindowTest, TapeSizeThatIsNotAWholeNumberIsRefused) {
         for (bool in_width : {true, false}) {
             fake.dialogs->shown.clear();
             saved.clear();
-            SettingsWindow w = open_alone();
-            set_fields(w.win, "Auto", in_width ? value : "50", in_width ? "30" : value, "", "F9");
-            button(w.win, "Save")->click();
+            QPointer<SettingsWindow> w = open_alone();
+            set_fields(w, "Auto", in_width ? value : "50", in_width ? "30" : value, "", "F9");
+            click(w, "save_button");
             EXPECT_TRUE(saved.empty()) << value.toStdString();
             ASSERT_EQ(fake.dialogs->shown.size(), 1u) << value.toStdString();
             EXPECT_EQ(fake.dialogs->shown[0].kind, "error");
             EXPECT_EQ(fake.dialogs->shown[0].title, "Invalid size");
             EXPECT_EQ(fake.dialogs->shown[0].text, message) << value.toStdString();
-            ASSERT_TRUE(w.win);
-            EXPECT_TRUE(w.win->isVisible()) << "the window stays open";
-            EXPECT_EQ((in_width ? w.tape_w_var : w.tape_h_var)->text(), value);
-            w.win->close();
+            ASSERT_TRUE(w);
+            EXPECT_TRUE(w->isVisible()) << "the window stays open";
+            EXPECT_EQ(
+                widget<QLineEdit>(w, in_width ? "tape_width_edit" : "tape_height_edit")->text(),
+                value);
+            w->close();
             flush_deletes();
         }
     }
@@ -320,7 +340,7 @@ TEST_F(SettingsWindowTest, SaveReplacesTheRunningRecordAndTheFileWhole) {
     ASSERT_TRUE(win);
     set_fields(win, "COM5", "62", "40", "Café", "Ctrl+F12");
     fakes::DiagCapture diag;
-    button(win, "Save")->click();
+    click(win, "save_button");
 
     EXPECT_EQ(read_file(SETTINGS_FILE), "{\n"
                                         "  \"com_port\": \"COM5\",\n"
@@ -330,7 +350,7 @@ TEST_F(SettingsWindowTest, SaveReplacesTheRunningRecordAndTheFileWhole) {
                                         "  \"hotkey\": \"Ctrl+F12\"\n"
                                         "}");
     EXPECT_EQ(
-        app->settings.dump(),
+        app->settings().dump(),
         R"({"com_port":"COM5","tape_width":62,"tape_height":40,"clinic_name":"Café","hotkey":"Ctrl+F12"})");
     ASSERT_EQ(fake.dialogs->shown.size(), 1u);
     EXPECT_EQ(fake.dialogs->shown[0].kind, "information");
@@ -365,15 +385,15 @@ TEST_F(SettingsWindowTest, ListenerRestartsWhenTheHotkeyTextDiffersInAnyWay) {
         MainWindow main_window;
         App case_app(&main_window, fake.platform());
         if (!c.before) {
-            case_app.settings.erase("hotkey");
+            case_app.settings().erase("hotkey");
         }
         const std::size_t before = fake.hotkeys->registrations.size();
         main_window.show();
-        case_app._open_settings();
+        click(&main_window, "settings_button");
         auto wins = main_window.findChildren<QWidget*>(QStringLiteral("settings_window"));
         ASSERT_EQ(wins.size(), 1);
         set_fields(wins[0], "Auto", "50", "30", "", c.typed);
-        button(wins[0], "Save")->click();
+        click(wins[0], "save_button");
         EXPECT_EQ(int(fake.hotkeys->registrations.size() - before), c.restarts)
             << (c.before ? c.before : "(no key)") << " -> '" << c.typed.toStdString() << "'";
         flush_deletes();
@@ -388,26 +408,29 @@ TEST_F(SettingsWindowTest, UnwritableFileStillShowsSavedAndTheValuesApply) {
     ASSERT_TRUE(win);
     set_fields(win, "COM9", "40", "20", "", "F11");
     fakes::DiagCapture diag;
-    button(win, "Save")->click();
+    click(win, "save_button");
     // The save's failure, then the listener for the new key.
     ASSERT_EQ(diag.lines.size(), 2u);
     EXPECT_EQ(diag.lines[0].rfind("Could not save settings: ", 0), 0u) << diag.lines[0];
     EXPECT_EQ(diag.lines[1], "[F12 Hotkey] Registered F11 successfully");
     ASSERT_EQ(fake.dialogs->shown.size(), 1u);
     EXPECT_EQ(fake.dialogs->shown[0].title, "Saved");
-    EXPECT_EQ(app->settings["com_port"], "COM9");
-    EXPECT_EQ(app->settings["hotkey"], "F11");
+    EXPECT_EQ(app->settings()["com_port"], "COM9");
+    EXPECT_EQ(app->settings()["hotkey"], "F11");
     EXPECT_EQ(restarts(), 1);
 }
 
 QCheckBox* login_check(QWidget* win) {
-    for (QCheckBox* box : win->findChildren<QCheckBox*>()) {
-        if (box->text() == QStringLiteral("Start Tagwright when I log in")) {
-            return box;
-        }
+    auto* box = widget<QCheckBox>(win, "login_start_check");
+    EXPECT_EQ(box->text(), "Start Tagwright when I log in");
+    return box;
+}
+
+// A click on the check box, as the user ticks or unticks it.
+void tick(QCheckBox* box, bool ticked) {
+    if (box->isChecked() != ticked) {
+        box->click();
     }
-    ADD_FAILURE() << "no start-at-log-in check box";
-    return nullptr;
 }
 
 TEST_F(SettingsWindowTest, LoginStartCheckBoxShowsWhatTheSystemDoesAndChangesOnlyThat) {
@@ -434,8 +457,8 @@ TEST_F(SettingsWindowTest, LoginStartCheckBoxShowsWhatTheSystemDoesAndChangesOnl
         ASSERT_TRUE(box);
         EXPECT_TRUE(box->isEnabled());
         EXPECT_EQ(box->isChecked(), c.system_on);
-        box->setChecked(c.ticked);
-        button(win, "Save")->click();
+        tick(box, c.ticked);
+        click(win, "save_button");
         EXPECT_EQ(fake.login_start->calls, c.calls) << c.system_on << " -> " << c.ticked;
         EXPECT_EQ(fake.login_start->on, c.ticked);
         // The choice lives with the system: the settings file keeps its five keys only.
@@ -450,8 +473,8 @@ TEST_F(SettingsWindowTest, CancelLeavesTheLoginStartAlone) {
     start();
     QWidget* win = open_from_app();
     ASSERT_TRUE(win);
-    login_check(win)->setChecked(true);
-    button(win, "Cancel")->click();
+    tick(login_check(win), true);
+    click(win, "cancel_button");
     EXPECT_TRUE(fake.login_start->calls.empty());
     EXPECT_FALSE(fake.login_start->on);
 }
@@ -462,9 +485,9 @@ TEST_F(SettingsWindowTest, LoginStartThatCannotBeChangedIsShownAndTheSaveGoesOn)
     QWidget* win = open_from_app();
     ASSERT_TRUE(win);
     set_fields(win, "COM4", "50", "30", "", "Ctrl+F12");
-    login_check(win)->setChecked(true);
+    tick(login_check(win), true);
     fakes::DiagCapture diag;
-    button(win, "Save")->click();
+    click(win, "save_button");
     ASSERT_FALSE(diag.lines.empty());
     EXPECT_EQ(diag.lines[0], "Could not change the start at log-in: Writing the Run value "
                              "failed (error 5): Access is denied.");
@@ -473,7 +496,7 @@ TEST_F(SettingsWindowTest, LoginStartThatCannotBeChangedIsShownAndTheSaveGoesOn)
     EXPECT_EQ(fake.dialogs->shown[0].title, "Start at log-in");
     EXPECT_NE(fake.dialogs->shown[0].text.indexOf("Access is denied."), -1);
     EXPECT_EQ(fake.dialogs->shown[1].title, "Saved");
-    EXPECT_EQ(app->settings["com_port"], "COM4");
+    EXPECT_EQ(app->settings()["com_port"], "COM4");
 }
 
 TEST_F(SettingsWindowTest, LoginStartCheckBoxIsOffAndDisabledWhereTheSystemHasNone) {
@@ -489,7 +512,7 @@ TEST_F(SettingsWindowTest, LoginStartCheckBoxIsOffAndDisabledWhereTheSystemHasNo
     EXPECT_EQ(box->toolTip(), "Not available on this system: Tagwright can start itself at log-in "
                               "only on Windows. Add it to this desktop's startup programs instead.")
         << "the greyed box says why";
-    button(win, "Save")->click();
+    click(win, "save_button");
     EXPECT_TRUE(fake.login_start->calls.empty());
 }
 

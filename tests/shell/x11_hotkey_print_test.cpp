@@ -31,11 +31,16 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/find_widget.h"
+
 #include <algorithm>
 #include <functional>
 
 namespace tw {
 namespace {
+
+using testing_support::click;
+using testing_support::widget;
 
 using namespace std::chrono_literals;
 
@@ -96,7 +101,7 @@ protected:
 
     void start() {
         app_ = std::make_unique<App>(&root_, platform_);
-        root_.set_close_handler([a = app_.get()] { return a->_on_close(); });
+        root_.set_close_handler([a = app_.get()] { return a->close_requested(); });
         root_.show();
         ASSERT_TRUE(process_until([this] { return root_.windowHandle()->isExposed(); }));
     }
@@ -115,7 +120,7 @@ TEST_F(X11HotkeyPrintTest, CtrlF12OverAPatientWindowOpensThePopupAndEnterPrints)
     ASSERT_TRUE(F12_AVAILABLE) << "the X display answers, so the hotkey is available";
     start();
     ASSERT_EQ(watch_->wait_registered(5s), std::optional<bool>(true));
-    EXPECT_EQ(app_->detail_label->text(),
+    EXPECT_EQ(widget<QLabel>(&root_, "status_detail")->text(),
               "Press Ctrl+F12 in your clinical software, or fill in the form below.");
 
     fakes::XTestClient x;
@@ -155,8 +160,8 @@ TEST_F(X11HotkeyPrintTest, CtrlF12OverAPatientWindowOpensThePopupAndEnterPrints)
 
 TEST_F(X11HotkeyPrintTest, TheCapabilityStripAndTheHelpSayTheHotkeyWorksHere) {
     start();
-    EXPECT_TRUE(app_->capability_label->text().contains("F12 [OK]"));
-    app_->_show_help();
+    EXPECT_TRUE(widget<QLabel>(&root_, "capability_strip")->text().contains("F12 [OK]"));
+    click(&root_, "help_button");
     const auto areas = root_.findChildren<QPlainTextEdit*>(QStringLiteral("help_text"));
     ASSERT_EQ(areas.size(), 1);
     const QString help = areas[0]->toPlainText();
@@ -185,12 +190,12 @@ TEST_F(X11HotkeyPrintTest, AKeyAnotherProgramHoldsIsReportedAndARestartTakesItOn
                         "[F12 Hotkey] Could not register Ctrl+F12 - another app may already use "
                         "it. Try a different key in Settings."),
               diag.lines.end());
-    EXPECT_EQ(app_->f12->error().toStdString(),
+    EXPECT_EQ(app_->hotkey_error().toStdString(),
               "Could not register Ctrl+F12 - another app may already use it. Try a different key "
               "in Settings.");
 
     other.ungrab_all();
-    app_->_restart_f12();
+    app_->restart_hotkey();
     ASSERT_EQ(watch_->wait_registered(5s), std::optional<bool>(true));
     fakes::XTestClient x;
     x.focus(x.window(BP_TITLE, 0, 40, 40, 640, 400));
