@@ -210,12 +210,14 @@ void print_to_niimbot(const LabelBitmap& bitmap, const QString& port, bool wake_
         if (progress.printed) {
             progress.printed(copy);
         }
-        if (copy == copies && progress.all_printed) {
-            progress.all_printed();
-        }
-        // The paper may have run out with this label.
-        read_state(client, progress);
     }
+    if (progress.all_printed) {
+        progress.all_printed();
+    }
+    // The state after the last label (the paper may have run out with it), read once the
+    // success is reported. Between copies nothing is read: a copy the printer refuses reads
+    // the state itself and says why.
+    read_state(client, progress);
 }
 
 } // namespace tw::printer

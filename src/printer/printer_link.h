@@ -83,9 +83,9 @@ struct LabelProgress {
 // Prints `copies` labels of the bitmap on the named port (COM3, ttyUSB0, or a device path
 // such as /dev/pts/3), at density 3: the whole print sequence once per copy, one after the
 // other on the one open port, the wake-up probes (when asked) only before the first. After
-// each label a heartbeat reads the printer's state: between copies, and after the last once
-// all_printed has been told; its failure is ignored (a garbled reply is dropped, so the next
-// copy starts clean). The port is open only during the call. Throws when a label was not
+// the last label, once all_printed has been told, a heartbeat reads the printer's state; its
+// failure is ignored (a garbled reply is dropped with its bytes). The port is open only
+// during the call. Throws when a label was not
 // printed, after the ones that were: PrintCancelled when `cancelled` said so,
 // ComponentMissingError when the printer package or the serial-port component is missing,
 // OSError when the port cannot be opened, or the protocol's failure. A refusal (an error

@@ -177,21 +177,20 @@ TEST_F(FaultOnSimulator, PaperRunningOutStopsTheCopiesAfterTheLabelsThatPrinted)
                  thermlink::PrinterError);
     EXPECT_EQ(printed, std::vector<int>{1});
     EXPECT_EQ(sim->labels_printed(), 1);
-    // The heartbeat after the first label already told of the empty roll, and the one after
-    // the refusal tells it again.
-    ASSERT_EQ(beats.size(), 2u);
+    // Nothing is read between copies: the heartbeat after the refusal tells of the empty roll.
+    ASSERT_EQ(beats.size(), 1u);
     EXPECT_EQ(beats[0].paperstate, 1);
-    EXPECT_EQ(beats[1].paperstate, 1);
     const auto seen = requests(*sim);
-    ASSERT_EQ(seen.size(), 12u);
+    ASSERT_EQ(seen.size(), 11u);
     EXPECT_EQ(std::vector<std::string>(seen.end() - 4, seen.end()),
               (std::vector<std::string>{"21 03", "23 01", "01 01", "dc 01"}))
         << "the second copy stops at START_PRINT: only the heartbeat asking why follows";
     EXPECT_EQ(fds_open_on(sim->port_path()), 0);
 }
 
-// A heartbeat reply that is not a frame is dropped: the next copy starts clean and prints.
-TEST_F(FaultOnSimulator, GarbledHeartbeatBetweenCopiesDoesNotStopTheNext) {
+// A heartbeat reply that is not a frame (the wake-up's, before the first copy, and the one
+// after the last) is dropped with its bytes: the labels after it start clean and print.
+TEST_F(FaultOnSimulator, GarbledHeartbeatDoesNotStopTheLabelsAfterIt) {
     printersim::Behaviour b;
     b.garble_heartbeat = true;
     start(b);

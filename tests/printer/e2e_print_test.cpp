@@ -92,17 +92,19 @@ TEST_F(PrintOnSimulator, CopiesAreWholeSequencesOnOnePortWithTheWakeUpOnlyBefore
     const LabelBitmap label = sample_label();
     print_to_niimbot(label, sim->port_path(), true, 3, progress);
 
+    // Each copy's sequence without the heartbeat, which is read once, after the last.
     std::vector<std::string> expected = {"40 0b", "dc 01"};
     for (int copy = 0; copy < 3; ++copy) {
-        expected.insert(expected.end(), PRINT_SEQUENCE.begin(), PRINT_SEQUENCE.end());
+        expected.insert(expected.end(), PRINT_SEQUENCE.begin(), PRINT_SEQUENCE.end() - 1);
     }
+    expected.push_back("dc 01");
     EXPECT_EQ(requests(*sim), expected);
     EXPECT_EQ(sim->labels_printed(), 3);
     EXPECT_TRUE(sim->last_label() == label);
     EXPECT_EQ(starting, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(printed, (std::vector<int>{1, 2, 3}));
-    // The wake-up heartbeat and one after each label, as the printer reported them.
-    ASSERT_EQ(beats.size(), 4u);
+    // The wake-up heartbeat and the one after the last label, as the printer reported them.
+    ASSERT_EQ(beats.size(), 2u);
     for (const auto& beat : beats) {
         EXPECT_EQ(beat, (thermlink::HeartbeatRecord{0, 2, 0, 1}));
     }
