@@ -12,11 +12,7 @@
 #include "shell/settings_window.h"
 
 #include <QCoreApplication>
-#include <QFrame>
 #include <QGuiApplication>
-#include <QLabel>
-#include <QLayout>
-#include <QLineEdit>
 #include <QMetaObject>
 #include <QObject>
 #include <QTime>
@@ -38,37 +34,38 @@ const QString START_DETAIL =
 
 } // namespace
 
-App::App(QWidget* root_window, platform::Platform platform)
-    : root_(root_window), settings_(DEFAULT_SETTINGS()), audit_(*platform.clock),
+App::App(MainWindow* window, platform::Platform platform)
+    : window_(window), settings_(DEFAULT_SETTINGS()), audit_(*platform.clock),
       platform_(std::move(platform)), f12_receiver_(std::make_unique<QObject>()) {
     LoadedSettings loaded = load_settings(platform_.clock->local_now());
     settings_ = std::move(loaded.record);
     settings_notice_ = loaded.notice;
-    print_ = new PrintController(settings_, platform_, root_);
-    QObject::connect(print_, &PrintController::copy_starting, root_, [this](int copy, int copies) {
-        if (copies > 1) {
-            set_status(QStringLiteral("Printing %1 of %2...").arg(copy).arg(copies),
-                       detail_label_->text(), style::PRINTING_FG, style::PRINTING_BG);
-        }
-    });
+    print_ = new PrintController(settings_, platform_, window_);
+    QObject::connect(
+        print_, &PrintController::copy_starting, window_, [this](int copy, int copies) {
+            if (copies > 1) {
+                set_status(QStringLiteral("Printing %1 of %2...").arg(copy).arg(copies),
+                           window_->status_detail(), style::PRINTING_FG, style::PRINTING_BG);
+            }
+        });
     // Each label is its own audit row and count, written as soon as it has printed.
-    QObject::connect(print_, &PrintController::label_printed, root_,
+    QObject::connect(print_, &PrintController::label_printed, window_,
                      [this](const PrintRequest& r, int) {
                          record_audit(r.name, r.dob, r.source, true);
                          ++print_count_;
-                         count_label_->setText(QStringLiteral("Today: %1").arg(print_count_));
+                         window_->set_print_count(print_count_);
                      });
-    QObject::connect(print_, &PrintController::heartbeat_read, root_,
+    QObject::connect(print_, &PrintController::heartbeat_read, window_,
                      [this](const thermlink::HeartbeatRecord& beat) {
                          printer_state_from_job_ = true;
                          show_printer_state(beat);
                      });
     QObject::connect(
-        print_, &PrintController::finished, root_,
+        print_, &PrintController::finished, window_,
         [this](const PrintRequest& r, const PrintOutcome& o) { print_finished(r, o); });
-    QObject::connect(print_, &PrintController::idle, root_, [this] { print_idle(); });
-    capture_ = new CaptureController(platform_, root_);
-    QObject::connect(capture_, &CaptureController::slow, root_, [this] {
+    QObject::connect(print_, &PrintController::idle, window_, [this] { print_idle(); });
+    capture_ = new CaptureController(platform_, window_);
+    QObject::connect(capture_, &CaptureController::slow, window_, [this] {
         const Banner before = banner_;
         const int ready_left = ready_timer_->isActive() ? ready_timer_->remainingTime() : -1;
         set_status(QStringLiteral("Reading the window..."), QString(), style::READY_FG,
@@ -77,31 +74,31 @@ App::App(QWidget* root_window, platform::Platform platform)
         before_reading_ = before;
         ready_left_ms_ = ready_left;
     });
-    QObject::connect(capture_, &CaptureController::captured, root_,
+    QObject::connect(capture_, &CaptureController::captured, window_,
                      [this](const capture::CaptureResult& found) {
                          capture_ended();
                          show_capture(found);
                          start_next_capture();
                      });
-    QObject::connect(capture_, &CaptureController::failed, root_, [this](const QString& error) {
+    QObject::connect(capture_, &CaptureController::failed, window_, [this](const QString& error) {
         capture_ended();
         diag::line(QStringLiteral("[F12] capture failed: ") + error);
         start_next_capture();
     });
-    ready_timer_ = new QTimer(root_);
+    ready_timer_ = new QTimer(window_);
     ready_timer_->setSingleShot(true);
     ready_timer_->setInterval(READY_AFTER_MS);
-    QObject::connect(ready_timer_, &QTimer::timeout, root_, [this] {
+    QObject::connect(ready_timer_, &QTimer::timeout, window_, [this] {
         set_status(QStringLiteral("Ready"), ready_detail(), style::READY_FG, style::READY_BG);
     });
-    printer_state_timer_ = new QTimer(root_);
+    printer_state_timer_ = new QTimer(window_);
     printer_state_timer_->setInterval(PRINTER_STATE_REDRAW_MS);
-    QObject::connect(printer_state_timer_, &QTimer::timeout, root_,
+    QObject::connect(printer_state_timer_, &QTimer::timeout, window_,
                      [this] { refresh_printer_state(); });
-    build_ui();
-    audit_retry_timer_ = new QTimer(root_);
+    connect_window();
+    audit_retry_timer_ = new QTimer(window_);
     audit_retry_timer_->setInterval(AUDIT_RETRY_MS);
-    QObject::connect(audit_retry_timer_, &QTimer::timeout, root_, [this] { retry_audit(); });
+    QObject::connect(audit_retry_timer_, &QTimer::timeout, window_, [this] { retry_audit(); });
     // Rows kept at the end of the last run go in ahead of any of this one.
     audit_.merge_pending_file();
     show_audit_warning(); // rows it could not write yet wait, and are tried again in turn
@@ -121,45 +118,23 @@ App::~App() {
     audit_.keep_waiting_rows();
 }
 
-void App::build_ui() {
-    root_->setWindowTitle(main_window_title());
+void App::connect_window() {
     diag::line(QStringLiteral("[App] Tagwright ") + APP_VERSION + QStringLiteral(" starting"));
-    const MainWindowWidgets w = build_main_window(root_, {
-                                                             [this] { print_form(); },
-                                                             [this] { test_print(); },
-                                                             [this] { open_settings(); },
-                                                             [this] { open_audit(); },
-                                                             [this] { show_help(); },
-                                                             [this] { print_->cancel(); },
-                                                         });
-    count_label_ = w.count_label;
-    status_frame_ = w.status_frame;
-    status_label_ = w.status_label;
-    detail_label_ = w.detail_label;
-    name_edit_ = w.name_edit;
-    dob_edit_ = w.dob_edit;
-    notes_edit_ = w.notes_edit;
-    copies_spin_ = w.copies_spin;
-    cancel_button_ = w.cancel_button;
-    print_button_ = w.print_button;
-    test_print_button_ = w.test_print_button;
-    capability_label_ = w.capability_label;
-    printer_label_ = w.printer_label;
-    label_preview_ = new LabelPreview(preview_renderer(), w.preview_area);
-    label_preview_->setObjectName(QStringLiteral("form_preview"));
-    w.preview_area->layout()->addWidget(label_preview_);
-    label_preview_->follow(name_edit_, dob_edit_, notes_edit_);
-    audit_warning_label_ = w.audit_warning_label;
+    QObject::connect(window_, &MainWindow::print_requested, window_, [this] { print_form(); });
+    QObject::connect(window_, &MainWindow::test_print_requested, window_, [this] { test_print(); });
+    QObject::connect(window_, &MainWindow::settings_requested, window_,
+                     [this] { open_settings(); });
+    QObject::connect(window_, &MainWindow::audit_requested, window_, [this] { open_audit(); });
+    QObject::connect(window_, &MainWindow::help_requested, window_, [this] { show_help(); });
+    QObject::connect(window_, &MainWindow::cancel_requested, window_, [this] { print_->cancel(); });
+    window_->show_preview(preview_renderer());
     set_status(QStringLiteral("Ready"), START_DETAIL);
     // A failure belongs to the label it was about: typing the next one takes it down.
-    for (QLineEdit* field : {name_edit_, dob_edit_, notes_edit_}) {
-        QObject::connect(field, &QLineEdit::textEdited, root_, [this] {
-            if (banner_.bg == style::FAILED_BG && !print_->busy()) {
-                set_status(QStringLiteral("Ready"), ready_detail(), style::READY_FG,
-                           style::READY_BG);
-            }
-        });
-    }
+    QObject::connect(window_, &MainWindow::form_edited, window_, [this] {
+        if (banner_.bg == style::FAILED_BG && !print_->busy()) {
+            set_status(QStringLiteral("Ready"), ready_detail(), style::READY_FG, style::READY_BG);
+        }
+    });
     show_capabilities();
 }
 
@@ -231,8 +206,7 @@ void App::show_capabilities() {
     }
     long_form << QString()
               << QStringLiteral("[OK] works, [-] not on this computer, [X] missing or failing");
-    capability_label_->setText(strip.join(QStringLiteral(" | ")));
-    capability_label_->setToolTip(long_form.join(QLatin1Char('\n')));
+    window_->set_capabilities(strip.join(QStringLiteral(" | ")), long_form.join(QLatin1Char('\n')));
 }
 
 void App::set_status(const QString& text, const QString& detail, const QString& color,
@@ -243,12 +217,7 @@ void App::set_status(const QString& text, const QString& detail, const QString& 
     banner_ = {text, detail, color, bg};
     before_reading_.reset();
     refresh_printer_state();
-    status_label_->setText(text);
-    status_label_->setStyleSheet(QStringLiteral("color: %1; background: %2;").arg(color, bg));
-    status_frame_->setStyleSheet(QStringLiteral("QFrame { background: %1; }").arg(bg));
-    detail_label_->setText(detail);
-    detail_label_->setStyleSheet(
-        QStringLiteral("color: %1; background: %2;").arg(style::MUTED_TEXT, bg));
+    window_->show_status(text, detail, color, bg);
 }
 
 void App::show_help() {
@@ -256,12 +225,12 @@ void App::show_help() {
     // Qt's X11 plugin is where the platform gives the X11 hotkey.
     const bool on_x11 = F12_AVAILABLE && QGuiApplication::platformName() == QLatin1String("xcb");
     // Owned by the main window; it deletes itself when closed.
-    new HelpWindow(root_, help_text(hotkey, on_x11));
+    new HelpWindow(window_, help_text(hotkey, on_x11));
 }
 
 void App::open_settings() {
-    auto* window = new SettingsWindow(root_, settings_, platform_);
-    QObject::connect(window, &SettingsWindow::save_requested, root_,
+    auto* window = new SettingsWindow(window_, settings_, platform_);
+    QObject::connect(window, &SettingsWindow::save_requested, window_,
                      [this](const Settings& record) { apply_settings(record); });
 }
 
@@ -274,20 +243,20 @@ void App::apply_settings(const Settings& new_settings) {
     // The user has chosen settings of their own: the note about an unusable file has done.
     settings_notice_.clear();
     show_audit_warning();
-    label_preview_->refresh(); // a new tape or clinic name shows at once
+    window_->refresh_preview(); // a new tape or clinic name shows at once
     // Any difference counts, letter case and blanks included.
     if (setting_text(settings_, "hotkey", QStringLiteral("Ctrl+F12")) != old_hotkey) {
         restart_hotkey();
         show_capabilities(); // the strip names the hotkey
     }
-    platform_.dialogs->information(root_, QStringLiteral("Saved"),
+    platform_.dialogs->information(window_, QStringLiteral("Saved"),
                                    QStringLiteral("Settings saved."));
 }
 
 QuickDOBPopup* App::open_quick_popup(const QString& name, const QString& title) {
-    auto* popup = new QuickDOBPopup(root_, name, title, platform_.dialogs);
+    auto* popup = new QuickDOBPopup(window_, name, title, platform_.dialogs);
     QObject::connect(
-        popup, &QuickDOBPopup::print_requested, root_,
+        popup, &QuickDOBPopup::print_requested, window_,
         [this](const QString& n, const QString& dob, const QString& notes, int copies) {
             print_label(n, dob, QStringLiteral("hotkey"), notes, copies);
         });
@@ -304,7 +273,7 @@ QuickDOBPopup* App::open_quick_popup(const QString& name, const QString& title) 
 
 void App::open_audit() {
     // Owned by the main window; it deletes itself when closed.
-    new AuditWindow(root_, platform_);
+    new AuditWindow(window_, platform_);
 }
 
 void App::start_hotkey() {
@@ -344,7 +313,7 @@ void App::start_hotkey() {
     }
     // A key that failed before keeps its warning until this listener's answer arrives.
     if (hotkey_problem_.isEmpty()) {
-        detail_label_->setText(ready_detail());
+        window_->set_status_detail(ready_detail());
     }
 }
 
@@ -352,8 +321,8 @@ void App::show_hotkey_state(const QString& problem) {
     hotkey_problem_ = problem;
     show_capabilities();
     // The banner shows it at rest; a print's own states keep their detail until Ready.
-    if (status_label_->text() == QLatin1String("Ready")) {
-        detail_label_->setText(ready_detail());
+    if (window_->status_text() == QLatin1String("Ready")) {
+        window_->set_status_detail(ready_detail());
     }
 }
 
@@ -464,10 +433,10 @@ bool App::is_own_window(platform::WindowHandle hwnd) const {
     }
     // The main window and every window opened over it (popups, Settings, the audit viewer,
     // message boxes). Only windows that exist on screen have an id; none is created here.
-    if (platform::WindowHandle(root_->internalWinId()) == hwnd) {
+    if (platform::WindowHandle(window_->internalWinId()) == hwnd) {
         return true;
     }
-    for (const QWidget* child : root_->findChildren<QWidget*>()) {
+    for (const QWidget* child : window_->findChildren<QWidget*>()) {
         if (child->isWindow() && platform::WindowHandle(child->internalWinId()) == hwnd) {
             return true;
         }
@@ -483,15 +452,15 @@ void App::bring_forward() {
             return;
         }
     }
-    root_->raise();
-    root_->activateWindow();
-    name_edit_->setFocus();
+    window_->raise();
+    window_->activateWindow();
+    window_->focus_name();
 }
 
 bool App::close_requested() {
     if (print_->labels_pending() &&
         !platform_.dialogs->question(
-            root_, QStringLiteral("Quit Tagwright"),
+            window_, QStringLiteral("Quit Tagwright"),
             QStringLiteral("A label is printing. Stop after this label and quit?"))) {
         return false;
     }
@@ -515,7 +484,7 @@ bool App::close_requested() {
     }
     audit_.retry();
     audit_.keep_waiting_rows();
-    for (QWidget* child : root_->findChildren<QWidget*>()) {
+    for (QWidget* child : window_->findChildren<QWidget*>()) {
         if (child->isWindow()) {
             child->close();
         }
@@ -541,8 +510,7 @@ void App::show_audit_warning() {
             lines.append(line);
         }
     }
-    audit_warning_label_->setText(lines.join(QLatin1Char('\n')));
-    audit_warning_label_->setVisible(!lines.isEmpty());
+    window_->set_audit_warning(lines.join(QLatin1Char('\n')));
     if (audit_.waiting() == 0) {
         audit_retry_timer_->stop();
     } else if (!audit_retry_timer_->isActive()) {

@@ -22,12 +22,7 @@
 #include <optional>
 #include <vector>
 
-class QFrame;
-class QSpinBox;
 class QObject;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class QTimer;
 class QWidget;
 
@@ -37,13 +32,16 @@ class F12Hotkey;
 
 namespace tw {
 
-// The composition root: builds the main window's widgets on `root`, owns the settings, the
-// audit log, the print counter and the hotkey listener, and wires the print and capture
-// controllers to the windows. The print job runs beside the GUI in PrintController, the capture
-// chain in CaptureController; App hands them their requests and shows what they report.
+class MainWindow;
+
+// The composition root: answers the main window's requests and shows the program's state in
+// it, owns the settings, the audit log, the print counter and the hotkey listener, and wires the
+// print and capture controllers to the windows. The print job runs beside the GUI in
+// PrintController, the capture chain in CaptureController; App hands them their requests and shows
+// what they report.
 class App {
 public:
-    App(QWidget* root, platform::Platform platform);
+    App(MainWindow* window, platform::Platform platform);
     ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
@@ -129,7 +127,8 @@ private:
     // Shows the audit log's warning in the banner while rows wait, and retries them on a timer.
     void show_audit_warning();
 
-    void build_ui();
+    // Wires the main window's requests and puts up its first state.
+    void connect_window();
     // Whether the window is one of Tagwright's own: the main window or one opened over it.
     bool is_own_window(platform::WindowHandle hwnd) const;
     // Raises the newest open popup, or the main window with the focus in its name field.
@@ -152,7 +151,7 @@ private:
     // The printer-state line again: its date appears once it is not from today.
     void refresh_printer_state();
 
-    QWidget* root_;
+    MainWindow* window_;
     Settings settings_;
     int print_count_ = 0;
     std::unique_ptr<capture::F12Hotkey> hotkey_;
@@ -161,21 +160,6 @@ private:
     AuditLog audit_;
     // Why the hotkey does not work, in the user's words; empty while it does (or may).
     QString hotkey_problem_;
-
-    // The main window's widgets App updates.
-    QLabel* count_label_ = nullptr;
-    QFrame* status_frame_ = nullptr;
-    QLabel* status_label_ = nullptr;
-    QLabel* detail_label_ = nullptr;
-    QLineEdit* name_edit_ = nullptr;
-    QLineEdit* dob_edit_ = nullptr;
-    QLineEdit* notes_edit_ = nullptr;
-    QSpinBox* copies_spin_ = nullptr;
-    QPushButton* cancel_button_ = nullptr; // shown while a job runs
-    QLabel* capability_label_ = nullptr;
-    QLabel* printer_label_ = nullptr;
-    LabelPreview* label_preview_ = nullptr; // the form's label as it will print
-    QLabel* audit_warning_label_ = nullptr;
 
     platform::Platform platform_;
     // Receives the presses queued by on_hotkey_press; set before the first listener starts and
@@ -196,7 +180,7 @@ private:
     std::vector<QPointer<QuickDOBPopup>> popups_;
     // Retries the waiting audit rows while there are any.
     QTimer* audit_retry_timer_ = nullptr;
-    // The one print job at a time; owned by root's object tree.
+    // The one print job at a time; owned by the main window's object tree.
     PrintController* print_ = nullptr;
     // Puts up Ready 3 s after a success; any later state of the banner stops it.
     QTimer* ready_timer_ = nullptr;
@@ -211,7 +195,7 @@ private:
     // Popups whose Print waits for the running job, oldest first: each prints its request
     // and gives true, or gives false when its popup has closed meanwhile.
     std::vector<std::function<bool()>> waiting_prints_;
-    // The capture running beside the GUI; owned by root's object tree.
+    // The capture running beside the GUI; owned by the main window's object tree.
     CaptureController* capture_ = nullptr;
     QString captured_at_; // hh:mm:ss of the press being captured
     // What the banner showed; kept while "Reading the window..." stands in for it.
@@ -221,8 +205,6 @@ private:
     Banner banner_;
     std::optional<Banner> before_reading_;
     int ready_left_ms_ = -1; // of a Ready timer stopped by "Reading the window..."
-    QPushButton* print_button_ = nullptr;
-    QPushButton* test_print_button_ = nullptr;
     // Presses handed to the GUI thread and not yet captured, in order: one capture runs at a
     // time.
     struct WaitingCapture {

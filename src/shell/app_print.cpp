@@ -1,5 +1,6 @@
 // App's side of the print job: the button actions, the banner and the failure report.
 #include "shell/app.h"
+#include "shell/main_window.h"
 #include "shell/print_job.h"
 #include "shell/style.h"
 
@@ -13,10 +14,6 @@
 #include "storage/audit_log.h"
 
 #include <QDateTime>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QSpinBox>
 #include <QTime>
 #include <QTimer>
 
@@ -25,18 +22,18 @@
 namespace tw {
 
 void App::print_form() {
-    const QString name = name_edit_->text().trimmed();
-    const QString dob = dob_edit_->text().trimmed();
-    const QString notes = notes_edit_->text().trimmed();
+    const QString name = window_->name();
+    const QString dob = window_->dob();
+    const QString notes = window_->notes();
     if (name.isEmpty() || dob.isEmpty()) {
-        platform_.dialogs->warning(root_, QStringLiteral("Missing info"),
+        platform_.dialogs->warning(window_, QStringLiteral("Missing info"),
                                    QStringLiteral("Please enter both Patient Name and DOB."));
         return;
     }
-    if (!confirm_dob(root_, dob)) {
+    if (!confirm_dob(window_, dob)) {
         return;
     }
-    print_label(name, dob, QStringLiteral("manual"), notes, copies_spin_->value());
+    print_label(name, dob, QStringLiteral("manual"), notes, window_->copies());
 }
 
 bool App::confirm_dob(QWidget* parent, const QString& dob) {
@@ -78,15 +75,12 @@ void App::print_label(const QString& name, const QString& dob, const QString& so
     printer_state_from_job_ = false;
     set_status(QStringLiteral("Printing..."), name + QStringLiteral("  -  ") + dob,
                style::PRINTING_FG, style::PRINTING_BG);
-    print_button_->setEnabled(false);
-    test_print_button_->setEnabled(false);
-    cancel_button_->setEnabled(true);
-    cancel_button_->show();
+    window_->set_printing(true);
     print_->start({name, dob, source, notes, copies});
 }
 
 void App::print_finished(const PrintRequest& request, const PrintOutcome& outcome) {
-    cancel_button_->hide();
+    window_->hide_cancel();
     const QString who = request.name + QStringLiteral("  -  ") + request.dob;
     if (outcome.printed()) {
         set_status(request.copies == 1 ? QStringLiteral("Printed!")
@@ -94,16 +88,9 @@ void App::print_finished(const PrintRequest& request, const PrintOutcome& outcom
                    who, style::PRINTED_FG, style::PRINTED_BG);
         // The form is emptied for the next patient only when it still holds this one: what was
         // typed while the label printed stays.
-        if (request.source == QStringLiteral("manual") &&
-            name_edit_->text().trimmed() == request.name &&
-            dob_edit_->text().trimmed() == request.dob &&
-            notes_edit_->text().trimmed() == request.notes) {
-            name_edit_->clear();
-            dob_edit_->clear();
-            notes_edit_->clear();
-            copies_spin_->setValue(1);
-            // The next patient's name goes where the next label starts.
-            name_edit_->setFocus();
+        if (request.source == QStringLiteral("manual") && window_->name() == request.name &&
+            window_->dob() == request.dob && window_->notes() == request.notes) {
+            window_->clear_form();
         }
         ready_timer_->start(READY_AFTER_MS);
     } else if (outcome.cancelled) {
@@ -119,17 +106,14 @@ void App::print_finished(const PrintRequest& request, const PrintOutcome& outcom
     }
     // After some of the labels, Copies holds the rest: Enter must not print them all again.
     if (!outcome.printed() && outcome.labels_printed > 0 &&
-        request.source == QStringLiteral("manual") &&
-        name_edit_->text().trimmed() == request.name &&
-        dob_edit_->text().trimmed() == request.dob && copies_spin_->value() == request.copies) {
-        copies_spin_->setValue(std::max(1, request.copies - outcome.labels_printed));
+        request.source == QStringLiteral("manual") && window_->name() == request.name &&
+        window_->dob() == request.dob && window_->copies() == request.copies) {
+        window_->set_copies(std::max(1, request.copies - outcome.labels_printed));
     }
 }
 
 void App::print_idle() {
-    print_button_->setEnabled(true);
-    test_print_button_->setEnabled(true);
-    cancel_button_->hide();
+    window_->set_printing(false);
     // The first popup still open whose Print waited goes now.
     while (!waiting_prints_.empty()) {
         const std::function<bool()> next = waiting_prints_.front();
@@ -155,14 +139,11 @@ void App::refresh_printer_state() {
     const platform::LocalTime today = platform_.clock->local_now();
     const bool same_day = t.year == today.year && t.month == today.month && t.day == today.day;
     const QDateTime at(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute));
-    printer_label_->setText(printer::describe_printer_state(
-        *printer_state_,
-        at.toString(same_day ? QStringLiteral("HH:mm") : QStringLiteral("dd/MM/yyyy HH:mm"))));
-    printer_label_->setStyleSheet(QStringLiteral("color: %1; background: %2;")
-                                      .arg(printer::needs_attention(*printer_state_)
-                                               ? style::PRINTER_WARNING_FG
-                                               : style::PRINTER_FG,
-                                           style::PRIMARY));
+    window_->set_printer_state(
+        printer::describe_printer_state(
+            *printer_state_,
+            at.toString(same_day ? QStringLiteral("HH:mm") : QStringLiteral("dd/MM/yyyy HH:mm"))),
+        printer::needs_attention(*printer_state_));
 }
 
 void App::report_failure(const QString& name, const QString& dob, const QString& source,
@@ -255,7 +236,8 @@ void App::report_failure(const QString& name, const QString& dob, const QString&
             unique << line;
         }
     }
-    platform_.dialogs->error(root_, QStringLiteral("Print failed"), unique.join(QLatin1Char('\n')));
+    platform_.dialogs->error(window_, QStringLiteral("Print failed"),
+                             unique.join(QLatin1Char('\n')));
 }
 
 } // namespace tw
