@@ -10,6 +10,7 @@
 #include "fakes/registration_watch.h"
 #include "fakes/temp_app_dir.h"
 #include "platform/x11/x11_test_client.h"
+#include "popup_painted.h"
 #include "shell/app.h"
 #include "shell/main_window.h"
 
@@ -31,26 +32,12 @@
 
 namespace {
 
+using tw::bench::PopupPainted;
+
 using namespace std::chrono_literals;
 
 const std::string BP_TITLE = "Best Practice - SAMPLE, Olivia Grace  DOB: 12/03/1980";
-const QString POPUP_TITLE = QStringLiteral("Quick label - check details");
 constexpr int PRESSES = 20;
-
-// Notes the first paint of a quick-label popup, and keeps the popup to close it afterwards.
-class PopupPainted : public QObject {
-public:
-    bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !popup) {
-            auto* widget = qobject_cast<QWidget*>(object);
-            if (widget && widget->window()->windowTitle() == POPUP_TITLE) {
-                popup = widget->window();
-            }
-        }
-        return false;
-    }
-    QWidget* popup = nullptr;
-};
 
 // The time from `press` until a popup has been painted; the popup is closed afterwards.
 double press_to_popup_seconds(const std::function<void()>& press) {

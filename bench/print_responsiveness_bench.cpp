@@ -7,6 +7,7 @@
 #include "common/startup.h"
 #include "fakes/fake_platform.h"
 #include "fakes/temp_app_dir.h"
+#include "popup_painted.h"
 #include "printer-sim/printer_simulator.h"
 #include "shell/app.h"
 #include "shell/main_window.h"
@@ -25,23 +26,9 @@
 
 namespace {
 
-const std::string BP_TITLE = "Best Practice - SAMPLE, Olivia Grace  (45 yrs)  DOB: 12/03/1980";
-const QString POPUP_TITLE = QStringLiteral("Quick label - check details");
+using tw::bench::PopupPainted;
 
-// Notes the first paint of a quick-label popup.
-class PopupPainted : public QObject {
-public:
-    bool eventFilter(QObject* object, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !popup) {
-            auto* widget = qobject_cast<QWidget*>(object);
-            if (widget && widget->window()->windowTitle() == POPUP_TITLE) {
-                popup = widget->window();
-            }
-        }
-        return false;
-    }
-    QWidget* popup = nullptr;
-};
+const std::string BP_TITLE = "Best Practice - SAMPLE, Olivia Grace  (45 yrs)  DOB: 12/03/1980";
 
 } // namespace
 

@@ -20,8 +20,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
@@ -29,7 +27,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -48,23 +45,12 @@ using testing_support::click;
 using testing_support::widget;
 
 using testing_support::finish_print;
+using testing_support::run_events_until;
 
 using fakes::read_file;
 using fakes::write_file;
 
 constexpr std::uint8_t GET_INFO = 0x40;
-
-// Runs the event loop until `done` holds or `limit_ms` have passed; returns how long it took.
-template <typename Done> qint64 run_events_until(Done done, int limit_ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < limit_ms) {
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return timer.elapsed();
-}
 
 platform::SerialPortRecord port_record(const QString& device, const QString& description) {
     platform::SerialPortRecord r;
