@@ -153,8 +153,8 @@ std::optional<thermlink::HeartbeatRecord> read_state(thermlink::PrinterClient& c
 
 // One label. An error frame says only that the printer refused: its state, read at once on
 // the port still open, says why, and the failure carries that reason.
-void print_label(thermlink::PrinterClient& client, const LabelBitmap& bitmap,
-                 const LabelProgress& progress) {
+void print_one_label(thermlink::PrinterClient& client, const LabelBitmap& bitmap,
+                     const LabelProgress& progress) {
     try {
         client.print_image(bitmap, 3);
     } catch (const thermlink::PrinterError& refused) {
@@ -206,7 +206,7 @@ void print_to_niimbot(const LabelBitmap& bitmap, const QString& port, bool wake_
         if (progress.starting) {
             progress.starting(copy);
         }
-        print_label(client, bitmap, progress);
+        print_one_label(client, bitmap, progress);
         if (progress.printed) {
             progress.printed(copy);
         }
