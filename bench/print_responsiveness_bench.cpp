@@ -28,7 +28,7 @@ namespace {
 
 using tw::bench::PopupPainted;
 
-const std::string BP_TITLE = "Best Practice - SAMPLE, Olivia Grace  (45 yrs)  DOB: 12/03/1980";
+const std::string BP_TITLE = "Best Practice - SAMPLE, Olivia Grace  DOB: 12/03/1980";
 
 } // namespace
 

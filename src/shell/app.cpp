@@ -1,10 +1,8 @@
 #include "shell/app.h"
 
 #include "capture/bp_registry.h"
-#include "capture/capture_chain.h"
 #include "capture/f12_hotkey.h"
 #include "common/diagnostics.h"
-#include "common/errors.h"
 #include "common/startup.h"
 #include "shell/audit_window.h"
 #include "shell/help_window.h"
@@ -15,16 +13,11 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QObject>
-#include <QTime>
 #include <QTimer>
 
 namespace tw {
 
 namespace {
-
-// How often rows that could not be written are tried again, as when a spreadsheet program
-// that held the log locked lets it go.
-constexpr int AUDIT_RETRY_MS = 2000;
 
 // How often the printer-state line is redrawn (its date appears from midnight on).
 constexpr int PRINTER_STATE_REDRAW_MS = 60 * 1000;
@@ -35,11 +28,17 @@ const QString START_DETAIL =
 } // namespace
 
 App::App(MainWindow* window, platform::Platform platform)
-    : window_(window), settings_(DEFAULT_SETTINGS()), audit_(*platform.clock),
-      platform_(std::move(platform)), f12_receiver_(std::make_unique<QObject>()) {
+    : window_(window), settings_(DEFAULT_SETTINGS()), platform_(std::move(platform)),
+      hotkey_receiver_(std::make_unique<QObject>()) {
     LoadedSettings loaded = load_settings(platform_.clock->local_now());
     settings_ = std::move(loaded.record);
-    settings_notice_ = loaded.notice;
+    // Rows kept at the end of the last run go in ahead of any of this one.
+    audit_ = std::make_unique<AuditRecorder>(*platform_.clock);
+    audit_->set_notice(loaded.notice);
+    QObject::connect(audit_.get(), &AuditRecorder::warning_changed, window_,
+                     [this](const QString& lines) { window_->set_audit_warning(lines); });
+    window_->set_audit_warning(audit_->warning());
+
     print_ = new PrintController(settings_, platform_, window_);
     QObject::connect(
         print_, &PrintController::copy_starting, window_, [this](int copy, int copies) {
@@ -51,20 +50,33 @@ App::App(MainWindow* window, platform::Platform platform)
     // Each label is its own audit row and count, written as soon as it has printed.
     QObject::connect(print_, &PrintController::label_printed, window_,
                      [this](const PrintRequest& r, int) {
-                         record_audit(r.name, r.dob, r.source, true);
-                         ++print_count_;
-                         window_->set_print_count(print_count_);
+                         audit_->record(r.name, r.dob, r.source, true);
+                         window_->set_print_count(print_->labels_printed());
                      });
-    QObject::connect(print_, &PrintController::heartbeat_read, window_,
-                     [this](const thermlink::HeartbeatRecord& beat) {
-                         printer_state_from_job_ = true;
-                         show_printer_state(beat);
-                     });
+    QObject::connect(print_, &PrintController::heartbeat_read, window_, [this] {
+        refresh_printer_state();
+        printer_state_timer_->start();
+    });
     QObject::connect(
         print_, &PrintController::finished, window_,
         [this](const PrintRequest& r, const PrintOutcome& o) { print_finished(r, o); });
-    QObject::connect(print_, &PrintController::idle, window_, [this] { print_idle(); });
-    capture_ = new CaptureController(platform_, window_);
+    QObject::connect(print_, &PrintController::idle, window_,
+                     [this] { window_->set_printing(false); });
+
+    capture_ = new CaptureController(
+        platform_,
+        {
+            [this](platform::WindowHandle hwnd) { return is_own_window(hwnd); },
+            [this](const QString& name, const QString& title) {
+                return open_quick_popup(name, title);
+            },
+            [this] {
+                window_->raise();
+                window_->activateWindow();
+                window_->focus_name();
+            },
+        },
+        window_);
     QObject::connect(capture_, &CaptureController::slow, window_, [this] {
         const Banner before = banner_;
         const int ready_left = ready_timer_->isActive() ? ready_timer_->remainingTime() : -1;
@@ -74,17 +86,9 @@ App::App(MainWindow* window, platform::Platform platform)
         before_reading_ = before;
         ready_left_ms_ = ready_left;
     });
-    QObject::connect(capture_, &CaptureController::captured, window_,
-                     [this](const capture::CaptureResult& found) {
-                         capture_ended();
-                         show_capture(found);
-                         start_next_capture();
-                     });
-    QObject::connect(capture_, &CaptureController::failed, window_, [this](const QString& error) {
-        capture_ended();
-        diag::line(QStringLiteral("[F12] capture failed: ") + error);
-        start_next_capture();
-    });
+    QObject::connect(capture_, &CaptureController::capture_ended, window_,
+                     [this] { restore_banner(); });
+
     ready_timer_ = new QTimer(window_);
     ready_timer_->setSingleShot(true);
     ready_timer_->setInterval(READY_AFTER_MS);
@@ -96,26 +100,21 @@ App::App(MainWindow* window, platform::Platform platform)
     QObject::connect(printer_state_timer_, &QTimer::timeout, window_,
                      [this] { refresh_printer_state(); });
     connect_window();
-    audit_retry_timer_ = new QTimer(window_);
-    audit_retry_timer_->setInterval(AUDIT_RETRY_MS);
-    QObject::connect(audit_retry_timer_, &QTimer::timeout, window_, [this] { retry_audit(); });
-    // Rows kept at the end of the last run go in ahead of any of this one.
-    audit_.merge_pending_file();
-    show_audit_warning(); // rows it could not write yet wait, and are tried again in turn
     start_hotkey();
 }
 
 App::~App() {
-    // The close handler normally did this; a listener must never outlive the App it posts to.
+    // The close handler normally did this; a listener must never outlive what it posts to.
     if (hotkey_) {
         hotkey_->stop();
     }
-    capture_->abandon();
-    // The labels of a job still running are recorded before the rows are kept.
+    capture_->stop();
+    // The labels of a job still running are recorded before the rows are kept; no print
+    // waiting for it starts.
+    print_->drop_waiting();
     print_->cancel();
     print_->wait();
-    audit_.retry();
-    audit_.keep_waiting_rows();
+    audit_->keep_waiting_rows();
 }
 
 void App::connect_window() {
@@ -241,8 +240,7 @@ void App::apply_settings(const Settings& new_settings) {
     settings_ = new_settings;
     save_settings(settings_);
     // The user has chosen settings of their own: the note about an unusable file has done.
-    settings_notice_.clear();
-    show_audit_warning();
+    audit_->set_notice(QString());
     window_->refresh_preview(); // a new tape or clinic name shows at once
     // Any difference counts, letter case and blanks included.
     if (setting_text(settings_, "hotkey", QStringLiteral("Ctrl+F12")) != old_hotkey) {
@@ -264,7 +262,7 @@ QuickDOBPopup* App::open_quick_popup(const QString& name, const QString& title) 
         [this] { return printing(); },
         [this, popup](const QString& dob) { return confirm_dob(popup, dob); },
         [this](std::function<bool()> print_when_free) {
-            waiting_prints_.push_back(std::move(print_when_free));
+            print_->when_free(std::move(print_when_free));
         },
     });
     popup->show_preview(preview_renderer());
@@ -283,7 +281,9 @@ void App::start_hotkey() {
     const QString hotkey = setting_text(settings_, "hotkey", QStringLiteral("Ctrl+F12"));
     hotkey_ = std::make_unique<capture::F12Hotkey>(
         platform_.hotkeys,
-        [this](const QString& title, platform::WindowHandle hwnd) { on_hotkey_press(title, hwnd); },
+        [capture = capture_](const QString& title, platform::WindowHandle hwnd) {
+            capture->press(title, hwnd);
+        },
         hotkey);
     // Queued like the presses: a replaced listener's answer, posted before its stop returned,
     // comes before the answer of the one that replaced it.
@@ -291,7 +291,7 @@ void App::start_hotkey() {
         // Read here, on the listener thread, while the listener surely lives.
         const QString why = ok ? QString() : listener->refusal();
         QMetaObject::invokeMethod(
-            f12_receiver_.get(),
+            hotkey_receiver_.get(),
             [this, hotkey, ok, why] {
                 if (ok) {
                     show_hotkey_state(QString());
@@ -339,91 +339,13 @@ void App::restart_hotkey() {
     start_hotkey();
 }
 
-void App::on_hotkey_press(const QString& title, platform::WindowHandle hwnd) {
-    {
-        std::lock_guard lock(f12_pending_mutex_);
-        if (!f12_pending_.empty() && f12_pending_.back().hwnd == hwnd &&
-            f12_pending_.back().title == title) {
-            return; // the same key still held over the same window, before its capture ran
-        }
-        f12_pending_.push_back({hwnd, title});
-    }
-    // Read with the title and window of this press, so that a capture that waits behind a
-    // print cannot pair them with a record opened since.
-    std::optional<capture::BpCurrentPatient> registry =
-        capture::read_registry_at_press(*platform_.registry);
-    // Queued, so presses run in order, each when the GUI thread is next in an event loop.
-    QMetaObject::invokeMethod(
-        f12_receiver_.get(),
-        [this, title, hwnd, registry = std::move(registry)] {
-            queue_capture(title, hwnd, registry);
-        },
-        Qt::QueuedConnection);
-}
-
-void App::queue_capture(const QString& title, platform::WindowHandle hwnd,
-                        const std::optional<capture::BpCurrentPatient>& registry_at_press) {
-    captures_waiting_.push_back({title, hwnd, registry_at_press});
-    start_next_capture();
-}
-
-void App::start_next_capture() {
-    while (!capture_->busy() && !captures_waiting_.empty()) {
-        const WaitingCapture press = captures_waiting_.front();
-        captures_waiting_.erase(captures_waiting_.begin());
-        std::erase_if(popups_, [](const QPointer<QuickDOBPopup>& p) { return p.isNull(); });
-        try {
-            if (is_own_window(press.hwnd)) {
-                diag::line("[F12] A Tagwright window is in front: nothing captured");
-                bring_forward();
-                press_done();
-                continue;
-            }
-            const platform::LocalTime now = platform_.clock->local_now();
-            captured_at_ =
-                QTime(now.hour, now.minute, now.second).toString(QStringLiteral("HH:mm:ss"));
-            capture_->start(press.title, press.hwnd, press.registry_at_press);
-        } catch (...) {
-            // This capture ends here; the program and the listener go on.
-            diag::line(QStringLiteral("[F12] capture failed: ") + current_error_text());
-            press_done();
-        }
-    }
-}
-
-void App::capture_ended() {
-    press_done();
-    // "Reading the window..." gives way to what it stood in for, unless the banner moved on.
+void App::restore_banner() {
     if (before_reading_) {
         const Banner before = *before_reading_;
         set_status(before.text, before.detail, before.color, before.bg);
         if (ready_left_ms_ >= 0) {
             ready_timer_->start(ready_left_ms_);
         }
-    }
-}
-
-void App::show_capture(const capture::CaptureResult& found) {
-    try {
-        QuickDOBPopup* popup = open_quick_popup(found.name.value_or(QString()), found.title);
-        if (found.dob) {
-            popup->set_dob(*found.dob);
-        }
-        popup->show_capture(found, captured_at_);
-        std::erase_if(popups_, [](const QPointer<QuickDOBPopup>& p) { return p.isNull(); });
-        for (const QPointer<QuickDOBPopup>& older : popups_) {
-            older->mark_older();
-        }
-        popups_.push_back(popup);
-    } catch (...) {
-        diag::line(QStringLiteral("[F12] capture failed: ") + current_error_text());
-    }
-}
-
-void App::press_done() {
-    std::lock_guard lock(f12_pending_mutex_);
-    if (!f12_pending_.empty()) {
-        f12_pending_.pop_front();
     }
 }
 
@@ -444,19 +366,6 @@ bool App::is_own_window(platform::WindowHandle hwnd) const {
     return false;
 }
 
-void App::bring_forward() {
-    for (auto it = popups_.rbegin(); it != popups_.rend(); ++it) {
-        if (*it) {
-            (*it)->raise();
-            (*it)->activateWindow();
-            return;
-        }
-    }
-    window_->raise();
-    window_->activateWindow();
-    window_->focus_name();
-}
-
 bool App::close_requested() {
     if (print_->labels_pending() &&
         !platform_.dialogs->question(
@@ -464,58 +373,27 @@ bool App::close_requested() {
             QStringLiteral("A label is printing. Stop after this label and quit?"))) {
         return false;
     }
+    // A popup's print waiting for the printer does not start once the program closes.
+    print_->drop_waiting();
     if (print_->busy()) {
         // A job whose labels are all out may still be reading the printer's state.
         print_->cancel();
         // Its labels and the cancel are recorded before the rows are kept.
         print_->wait();
     }
-    waiting_prints_.clear();
     if (hotkey_) {
         hotkey_->stop();
     }
+    QCoreApplication::removePostedEvents(hotkey_receiver_.get());
     // Presses queued before the stop open nothing once the program is closing.
-    QCoreApplication::removePostedEvents(f12_receiver_.get());
-    capture_->abandon();
-    captures_waiting_.clear();
-    {
-        std::lock_guard lock(f12_pending_mutex_);
-        f12_pending_.clear();
-    }
-    audit_.retry();
-    audit_.keep_waiting_rows();
+    capture_->stop();
+    audit_->keep_waiting_rows();
     for (QWidget* child : window_->findChildren<QWidget*>()) {
         if (child->isWindow()) {
             child->close();
         }
     }
     return true;
-}
-
-void App::record_audit(const QString& name, const QString& dob, const QString& source, bool success,
-                       const QString& error) {
-    audit_.audit_log(name, dob, source, success, error);
-    show_audit_warning();
-}
-
-void App::retry_audit() {
-    audit_.retry();
-    show_audit_warning();
-}
-
-void App::show_audit_warning() {
-    QStringList lines;
-    for (const QString& line : {settings_notice_, audit_.warning()}) {
-        if (!line.isEmpty()) {
-            lines.append(line);
-        }
-    }
-    window_->set_audit_warning(lines.join(QLatin1Char('\n')));
-    if (audit_.waiting() == 0) {
-        audit_retry_timer_->stop();
-    } else if (!audit_retry_timer_->isActive()) {
-        audit_retry_timer_->start();
-    }
 }
 
 } // namespace tw

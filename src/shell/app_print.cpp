@@ -72,7 +72,6 @@ void App::print_label(const QString& name, const QString& dob, const QString& so
         return;
     }
     copies = std::clamp(copies, 1, MAX_COPIES);
-    printer_state_from_job_ = false;
     set_status(QStringLiteral("Printing..."), name + QStringLiteral("  -  ") + dob,
                style::PRINTING_FG, style::PRINTING_BG);
     window_->set_printing(true);
@@ -95,7 +94,7 @@ void App::print_finished(const PrintRequest& request, const PrintOutcome& outcom
         ready_timer_->start(READY_AFTER_MS);
     } else if (outcome.cancelled) {
         // One row for the labels that were not printed; those printed have theirs.
-        record_audit(request.name, request.dob, request.source, false, CANCELLED_TEXT);
+        audit_->record(request.name, request.dob, request.source, false, CANCELLED_TEXT);
         set_status(
             QStringLiteral("Print cancelled"),
             QStringLiteral("Printed %1 of %2: ").arg(outcome.labels_printed).arg(request.copies) +
@@ -112,45 +111,27 @@ void App::print_finished(const PrintRequest& request, const PrintOutcome& outcom
     }
 }
 
-void App::print_idle() {
-    window_->set_printing(false);
-    // The first popup still open whose Print waited goes now.
-    while (!waiting_prints_.empty()) {
-        const std::function<bool()> next = waiting_prints_.front();
-        waiting_prints_.erase(waiting_prints_.begin());
-        if (next()) {
-            return;
-        }
-    }
-}
-
-void App::show_printer_state(const thermlink::HeartbeatRecord& beat) {
-    printer_state_ = beat;
-    printer_state_at_ = platform_.clock->local_now();
-    refresh_printer_state();
-    printer_state_timer_->start();
-}
-
 void App::refresh_printer_state() {
-    if (!printer_state_) {
+    const std::optional<thermlink::HeartbeatRecord>& state = print_->printer_state();
+    if (!state) {
         return;
     }
-    const platform::LocalTime t = printer_state_at_;
+    const platform::LocalTime t = print_->printer_state_at();
     const platform::LocalTime today = platform_.clock->local_now();
     const bool same_day = t.year == today.year && t.month == today.month && t.day == today.day;
     const QDateTime at(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute));
     window_->set_printer_state(
         printer::describe_printer_state(
-            *printer_state_,
+            *state,
             at.toString(same_day ? QStringLiteral("HH:mm") : QStringLiteral("dd/MM/yyyy HH:mm"))),
-        printer::needs_attention(*printer_state_));
+        printer::needs_attention(*state));
 }
 
 void App::report_failure(const QString& name, const QString& dob, const QString& source,
                          const PrintOutcome& outcome, int copies) {
     const QString& short_error = outcome.short_error;
     const QStringList& port_trace = outcome.port_trace;
-    record_audit(name, dob, source, false, short_error);
+    audit_->record(name, dob, source, false, short_error);
 
     // What to do about it comes first; the error itself follows in the box.
     const QString so_far =
@@ -158,8 +139,9 @@ void App::report_failure(const QString& name, const QString& dob, const QString&
             ? QStringLiteral("Printed %1 of %2, then: ").arg(outcome.labels_printed).arg(copies)
             : QString();
     // The lid or paper leads only when this print read it: an older state may be stale.
-    const QStringList warnings = printer_state_ && printer_state_from_job_
-                                     ? printer::printer_state_warnings(*printer_state_)
+    const std::optional<thermlink::HeartbeatRecord>& state = print_->printer_state();
+    const QStringList warnings = state && print_->printer_state_from_job()
+                                     ? printer::printer_state_warnings(*state)
                                      : QStringList();
     const QString sentence = plain_words(outcome.cause, outcome.refusal);
     set_status(QStringLiteral("Print failed"),

@@ -29,6 +29,7 @@ bool PrintController::start(const PrintRequest& request) {
     busy_ = true;
     reported_ = false;
     cancel_ = false;
+    printer_state_from_job_ = false;
     PrintOutcome failure;
     std::optional<PreparedJob> job = prepare_print_job(request, settings_, platform_,
                                                        last_print_ts_, WAKE_AFTER_IDLE_S, failure);
@@ -47,10 +48,18 @@ bool PrintController::start(const PrintRequest& request) {
             hand_off_->post([this, copy, copies] { emit copy_starting(copy, copies); });
         };
         progress.printed = [this, request](int copy) {
-            hand_off_->post([this, request, copy] { emit label_printed(request, copy); });
+            hand_off_->post([this, request, copy] {
+                ++labels_printed_;
+                emit label_printed(request, copy);
+            });
         };
         progress.heartbeat = [this](const thermlink::HeartbeatRecord& beat) {
-            hand_off_->post([this, beat] { emit heartbeat_read(beat); });
+            hand_off_->post([this, beat] {
+                printer_state_ = beat;
+                printer_state_at_ = platform_.clock->local_now();
+                printer_state_from_job_ = true;
+                emit heartbeat_read(beat);
+            });
         };
         // The success is reported before the printer's state after the last label is read.
         progress.all_printed = [this, request, &job] {
@@ -108,6 +117,18 @@ void PrintController::end_if_done() {
     }
     busy_ = false;
     emit idle();
+    // The first print still waiting goes now.
+    while (!busy_ && !waiting_.empty()) {
+        const std::function<bool()> next = std::move(waiting_.front());
+        waiting_.pop_front();
+        if (next()) {
+            return;
+        }
+    }
+}
+
+void PrintController::when_free(std::function<bool()> print) {
+    waiting_.push_back(std::move(print));
 }
 
 } // namespace tw

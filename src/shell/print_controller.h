@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace tw {
 
@@ -49,15 +50,35 @@ public:
 
     // Wall-clock seconds of the last success; 0 before the first.
     double last_print_ts() const { return last_print_ts_; }
+    // Labels printed since the start.
+    int labels_printed() const { return labels_printed_; }
+
+    // `print` runs once the printer is free: the waiting ones in order after the running job's
+    // idle(), until one of them starts a job (gives true). A waiting print whose request has
+    // gone meanwhile gives false.
+    void when_free(std::function<bool()> print);
+    // The prints waiting for the printer are dropped.
+    void drop_waiting() { waiting_.clear(); }
+
+    // The printer's state from the last heartbeat it answered, and when it was read; none
+    // before the first.
+    const std::optional<thermlink::HeartbeatRecord>& printer_state() const {
+        return printer_state_;
+    }
+    platform::LocalTime printer_state_at() const { return printer_state_at_; }
+    // The state was read during the job now running or last ended.
+    bool printer_state_from_job() const { return printer_state_from_job_; }
 
 signals:
     void copy_starting(int copy, int copies);
     void label_printed(const tw::PrintRequest& request, int copy);
+    // A heartbeat was read: printer_state() holds it.
     void heartbeat_read(const tw::thermlink::HeartbeatRecord& beat);
     // Every copy printed, or the job failed or was cancelled. After a success the worker may
     // still read the printer's state; busy() stays true until idle().
     void finished(const tw::PrintRequest& request, const tw::PrintOutcome& outcome);
-    // The job has ended: the next may start.
+    // The job has ended: the next may start. The prints waiting for the printer start after
+    // this signal's handlers.
     void idle();
 
 private:
@@ -69,6 +90,11 @@ private:
     Settings& settings_;
     platform::Platform& platform_;
     double last_print_ts_ = 0.0;
+    int labels_printed_ = 0;
+    std::deque<std::function<bool()>> waiting_;
+    std::optional<thermlink::HeartbeatRecord> printer_state_;
+    platform::LocalTime printer_state_at_;
+    bool printer_state_from_job_ = false;
     bool busy_ = false;
     bool reporting_ = false;  // finished() handlers are running
     bool reported_ = false;   // the running job's outcome has been reported

@@ -160,6 +160,33 @@ TEST_F(HotkeyPrintTest, PopupPrintWhileAnotherPrintRunsWaitsForItThenPrints) {
     EXPECT_EQ(widget<QLabel>(&root, "status_detail")->text(), "Olivia Grace Sample  -  12/03/1980");
 }
 
+// Quitting while a label prints stops after that label: a popup's Print waiting for the
+// printer starts nothing more, though the job's end is handled during the close.
+TEST_F(HotkeyPrintTest, QuittingWhileAPopupWaitsForThePrinterPrintsNothingMore) {
+    start();
+    app->print_label(QStringLiteral("Jane Citizen"), QStringLiteral("01/02/1990"));
+    ASSERT_TRUE(app->printing());
+    QPointer<QuickDOBPopup> waits =
+        app->open_quick_popup(QStringLiteral("Olivia Grace Sample"),
+                              QStringLiteral("Best Practice - SAMPLE, Olivia Grace"));
+    waits->set_dob(QStringLiteral("12/03/1980"));
+    send_enter(widget<QLineEdit>(waits, "quick_dob"));
+    ASSERT_TRUE(widget<QLabel>(waits, "busy_line")->isVisible());
+
+    fake.dialogs->answer_yes = true;
+    root.close();
+    EXPECT_FALSE(root.isVisible());
+    EXPECT_FALSE(app->printing());
+    app.reset();
+    const auto rows = audit_rows();
+    ASSERT_FALSE(rows.empty());
+    for (const QStringList& row : rows) {
+        EXPECT_NE(row.value(1).toStdString(), "Olivia Grace Sample")
+            << row.join(QLatin1Char(',')).toStdString();
+    }
+    EXPECT_LE(sim.labels_printed(), 1);
+}
+
 // While a failed print's box is open its event loop runs: a popup's Print then waits for the
 // box to close, and prints after it.
 TEST_F(HotkeyPrintTest, PopupPrintWhileAFailureBoxIsOpenPrintsAfterIt) {
