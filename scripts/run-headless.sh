@@ -14,18 +14,29 @@ state="${1:?state file}" title="${2:?window title}"
 shift 2
 auth="${state%.*}.xauth"
 
-# The first display number without a server or a lock.
-number=99
-while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do
-  number=$((number + 1))
-done
-display=":$number"
+# The server picks its display itself (-displayfd), so that displays started at the same time
+# by other runs or tests never race for one number. It reads its cookie from the authority
+# file at start; the client's entry, which names the display, is added once the number is known.
+cookie="$(mcookie)"
 rm -f "$auth"
 : >"$auth"
-xauth -q -f "$auth" add "$display" . "$(mcookie)"
+xauth -q -f "$auth" add ":65534" . "$cookie" # until the display is known
+number_file="$(mktemp)"
 # A session of its own: Ctrl+C reaches this script and the program, never the display.
-setsid Xvfb "$display" -screen 0 1280x800x24 -auth "$auth" -nolisten tcp >/dev/null 2>&1 &
+setsid Xvfb -displayfd 3 -screen 0 1280x800x24 -auth "$auth" -nolisten tcp \
+  3>"$number_file" >/dev/null 2>&1 &
 xvfb=$!
+for _ in $(seq 100); do [ -s "$number_file" ] && break; sleep 0.1; done
+number="$(head -n 1 "$number_file")"
+rm -f "$number_file"
+if [ -z "$number" ]; then
+  echo "run: the virtual display did not start" >&2
+  kill "$xvfb" 2>/dev/null
+  exit 1
+fi
+display=":$number"
+xauth -q -f "$auth" add "$display" . "$cookie"
+[ "$display" = ":65534" ] || xauth -q -f "$auth" remove ":65534"
 export DISPLAY="$display" XAUTHORITY="$auth"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 if ! xdpyinfo >/dev/null 2>&1; then
