@@ -38,6 +38,9 @@ constinit const Pattern PATIENT_WORDS_RX{R"(\s*(?:(?:the|patient|patient's|pt|pt
                                          Pattern::Span::Whole};
 constinit const Pattern PATIENT_HEADING_RX{R"(\bpatient(?:'s)?\b)", true};
 constinit const Pattern DATE_WORD_RX{R"(\bdate\b)", true};
+// A heading numbered among its kind: "Child 1", "Contact #2:".
+constinit const Pattern NUMBERED_HEADING_RX{R"([^\d]*[A-Za-z][^\d]*\s#?\d{1,2}\s*:?\s*)", false,
+                                            Pattern::Span::Whole};
 constinit const Pattern ACCELERATOR_RX{R"(&(?!&))"};
 
 // Rectangles this close count as touching.
@@ -87,7 +90,8 @@ bool is_label_like(const QString& text) {
 // A heading of another person's part of a form ("Next of kin", "Mother", "Emergency contact");
 // a label of another person's date ("Mother's DOB") is a label, not a heading.
 bool is_other_person_heading(const QString& text) {
-    return !holds_digit(text) && names_other_person(text) && !birth_date_label_in(text);
+    return (!holds_digit(text) || NUMBERED_HEADING_RX.match(text).hasMatch()) &&
+           names_other_person(text) && !birth_date_label_in(text);
 }
 
 bool is_patient_heading(const QString& text) {
@@ -305,6 +309,14 @@ void read_owned_value(const Form& form, qsizetype label, bool colon, const QDate
         }
     }
     if (!value) {
+        return;
+    }
+    // An age in the control after the value is the patient's too: one that does not fit the
+    // date says the date is not the patient's birth.
+    if (const std::optional<qsizetype> after = form.beside(*value, Side::Right);
+        after && *after != label && AGE_ONLY_RX.match(form.text(*after)).hasMatch() &&
+        stated_age_disagrees(form.text(*after), *date.date, today)) {
+        found.doubtful = true;
         return;
     }
     if (!colon) {

@@ -238,6 +238,8 @@ QString _ocr_image_to_text(const platform::Platform& platform, const std::option
 namespace {
 
 // A label that marks the patient's name at the start of a line ("Patient:", "Pt:", "Name:").
+// A name line of two people joined: "Joan CITIZEN & Ava CITIZEN", "Joan and Max CITIZEN".
+constinit const Pattern JOINED_NAMES_RX{R"(&|\+|\band\b)", true};
 constinit const Pattern PATIENT_LABEL_RX{R"(^\s*(?:patient(?:\s+name)?|pt|name)\s*:\s*)", true};
 
 bool is_apostrophe(QChar c) {
@@ -415,12 +417,29 @@ OcrPatient parse_zedmed_ocr_text(const QString& text, const QDate& today) {
         lines.append(l.trimmed());
     }
     std::vector<DobLine> dobs = dob_lines(lines, today);
+    // Two records side by side on one line: a name between one birth date and the next
+    // label is a second person's.
+    for (std::size_t k = 1; k < dobs.size(); ++k) {
+        const DobLine& before = dobs[k - 1];
+        const DobLine& next = dobs[k];
+        if (before.line == next.line && next.label_start > before.date.end &&
+            !person_named(lines[next.line]
+                              .sliced(before.date.end, next.label_start - before.date.end)
+                              .trimmed())
+                 .isEmpty()) {
+            return {};
+        }
+    }
     // A block is another person's too when its name line names one ("NOK: BROWN, Amelia") or
     // stands under another person's heading ("Mother").
     for (DobLine& d : dobs) {
         const qsizetype name_line = block_name_line(lines, d);
         if (name_line < 0 || d.other_person) {
             continue;
+        }
+        // A name line of two people ("Joan CITIZEN & Ava CITIZEN"): whose date it is is unknown.
+        if (JOINED_NAMES_RX.match(name_text(lines, name_line, dobs)).hasMatch()) {
+            return {};
         }
         if (names_other_person(lines[name_line])) {
             d.other_person = true;

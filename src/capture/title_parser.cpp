@@ -195,9 +195,75 @@ constexpr auto SECOND_PERSON_WORDS = std::to_array<std::string_view>({
 // Words of a date that is not a birth, beyond those every capture source knows: a title with
 // one gives no date unless a birth-date label stands before it (lower case).
 constexpr auto TITLE_OTHER_DATE_WORDS = std::to_array<std::string_view>({
-    "collected", "coll",      "received",  "recd",      "rec'd",    "lmp",    "died",  "booked",
-    "arrived",   "reported",  "requested", "taken",     "edd",      "sent",   "dated", "referred",
-    "consult",   "consulted", "ordered",   "performed", "reviewed", "signed",
+    "collected",
+    "coll",
+    "received",
+    "recd",
+    "rec'd",
+    "lmp",
+    "died",
+    "booked",
+    "arrived",
+    "reported",
+    "requested",
+    "taken",
+    "edd",
+    "sent",
+    "dated",
+    "referred",
+    "consult",
+    "consulted",
+    "ordered",
+    "performed",
+    "reviewed",
+    "signed",
+    // Documents and results: the date beside their name is the document's.
+    "result",
+    "results",
+    "report",
+    "reports",
+    "referral",
+    "referrals",
+    "discharge",
+    "summary",
+    "letter",
+    "letters",
+    "correspondence",
+    "document",
+    "documents",
+    "scan",
+    "scanned",
+    "investigation",
+    "investigations",
+    "imaging",
+    "ultrasound",
+    "x-ray",
+    "xray",
+    "radiology",
+    "uploaded",
+    "completed",
+    "cancelled",
+    "attended",
+    // Events of a life or a record: registered, married, vaccinated on that day.
+    "given",
+    "vaccinated",
+    "vaccine",
+    "vaccination",
+    "immunised",
+    "immunized",
+    "immunisation",
+    "immunization",
+    "registered",
+    "married",
+    "enrolled",
+});
+
+// Flags and statuses that records show beside a name ("CITIZEN, Joan Pensioner"): never part
+// of a name (lower case).
+constexpr auto FLAG_WORDS = std::to_array<std::string_view>({
+    "pensioner", "concession", "private",   "card",      "duplicate", "palliative",  "unverified",
+    "verified",  "pregnant",   "vip",       "overdue",   "pt",        "dependant",   "dependent",
+    "visitor",   "overseas",   "workcover", "uninsured", "insured",   "bulk-billed", "billed",
 });
 
 // Words of an identifier before its number ("MRN 12345", "UR: 678").
@@ -501,9 +567,9 @@ bool name_shaped(const Token& t) {
 // Words that say what a name is not: a form of address, a clinician, another person, a label,
 // another date. They are never part of a name, wherever they stand.
 bool is_marker_word(const Token& t) {
-    static const WordSet markers =
-        folded_set({NAME_NOISE_WORDS, ADDRESS_WORDS, STAFF_WORDS, SECOND_PERSON_WORDS,
-                    OTHER_PERSON_WORDS, ID_WORDS, OTHER_DATE_WORDS, TITLE_OTHER_DATE_WORDS});
+    static const WordSet markers = folded_set(
+        {NAME_NOISE_WORDS, ADDRESS_WORDS, STAFF_WORDS, SECOND_PERSON_WORDS, OTHER_PERSON_WORDS,
+         ID_WORDS, OTHER_DATE_WORDS, TITLE_OTHER_DATE_WORDS, FLAG_WORDS});
     return markers.contains(t.folded);
 }
 
@@ -969,12 +1035,16 @@ Segment read_segment(std::vector<Token> tokens) {
     }
     std::size_t i = 0;
     // A role label: "Patient:", "Pt:", "User:", "Logged in as", "Mother:".
-    if (i + 1 < t.size() && (is_word(t[i], "patient") || is_word(t[i], "pt")) &&
+    if (i + 1 < t.size() &&
+        (is_word(t[i], "patient") || is_word(t[i], "pt") || is_word(t[i], "client")) &&
         (is_punct(t[i + 1], u':') || is_punct(t[i + 1], u'-'))) {
         seg.role = Segment::Role::Patient;
         i += 2;
-    } else if (i + 2 < t.size() && is_word(t[i], "patient") && is_word(t[i + 1], "name") &&
-               is_punct(t[i + 2], u':')) {
+    } else if (i + 1 < t.size() && is_word(t[i], "name") && is_punct(t[i + 1], u':')) {
+        seg.role = Segment::Role::Patient;
+        i += 2;
+    } else if (i + 2 < t.size() && (is_word(t[i], "patient") || is_word(t[i], "pt")) &&
+               is_word(t[i + 1], "name") && is_punct(t[i + 2], u':')) {
         seg.role = Segment::Role::Patient;
         i += 3;
     } else if (i < t.size() && is_word(t[i], "logged")) {
@@ -1091,6 +1161,33 @@ Segment read_segment(std::vector<Token> tokens) {
         }
     }
     return seg;
+}
+
+// Whether a segment that gives no name may still name somebody: a surname in capitals before a
+// comma and a name ("Recent: PARK, Min", "Widow of CITIZEN, Bob"), or two name words after a
+// label or a "by", "to", "of", "for" or "from" ("Author: Kate Example", "Seen by Kate Example").
+// Such a person is not shown to be the patient, and may be somebody else.
+bool may_name_someone(const Segment& seg) {
+    if (seg.accounted) {
+        return false;
+    }
+    const std::vector<Token>& t = seg.tokens;
+    auto name_like = [](const Token& w) {
+        return is_name_word(w) || (name_shaped(w) && caps_word(w.text) && !is_marker_word(w));
+    };
+    for (std::size_t k = 0; k < t.size(); ++k) {
+        if (k + 2 < t.size() && is_comma_surname(t[k]) && caps_word(t[k].text) &&
+            is_punct(t[k + 1], u',') && name_like(t[k + 2]) && read_label(t, k + 2) == 0) {
+            return true;
+        }
+        const bool introduces = is_punct(t[k], u':') || is_word(t[k], "by") ||
+                                is_word(t[k], "to") || is_word(t[k], "of") ||
+                                is_word(t[k], "for") || is_word(t[k], "from");
+        if (introduces && k + 2 < t.size() && name_like(t[k + 1]) && name_like(t[k + 2])) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Whether the title is an e-mail's ("RE: ...", "... - Message (HTML)"): a message names whom
@@ -1402,7 +1499,8 @@ PatientPair parse_window_title(const std::optional<QString>& title, const QDate&
         if (seg.name && seg.role != Segment::Role::Staff && seg.role != Segment::Role::Other) {
             named.push_back(i);
         }
-        others = others || seg.second_person || seg.staff || seg.role == Segment::Role::Staff;
+        others = others || seg.second_person || seg.staff || seg.role == Segment::Role::Staff ||
+                 may_name_someone(seg);
     }
     std::optional<std::size_t> patient;
     if (non_record) {

@@ -3,70 +3,13 @@
 // is; every other case expects nothing, for the nurse to type. Where the capture rules leave a
 // case open, `safe_because` says why the expected result is the safe one. Names are invented.
 
-#include "capture/birth_date.h"
-#include "capture/dob_finder.h"
-#include "capture/ocr_capture.h"
-#include "capture/title_parser.h"
+#include "desktop_cases.h"
 
-#include <gtest/gtest.h>
-
-#include <ostream>
-#include <string>
-
-namespace tw::capture {
+namespace tw::capture::desktop {
 namespace {
-
-// The day every date is judged on.
-const QDate TODAY(2026, 12, 16);
-
-// A name as compared: case, runs of white space and the apostrophe's form do not matter (they
-// are checked where names are cased); which words, in which order, do.
-std::string name_shown(const std::optional<QString>& name) {
-    if (!name) {
-        return "(none)";
-    }
-    QString folded = name->simplified().toCaseFolded();
-    folded.replace(QChar(0x2019), QChar('\''));
-    return "'" + folded.toStdString() + "'";
-}
-
-std::string name_shown(const char* name) {
-    return name_shown(name ? std::optional<QString>(QString::fromUtf8(name)) : std::nullopt);
-}
-
-// A date as compared: the calendar date it writes, so that "7 Aug 1961" and "07/08/1961" agree;
-// a text that writes no date is compared as written.
-std::string date_shown(const std::optional<QString>& date) {
-    if (!date) {
-        return "(none)";
-    }
-    const std::optional<QDate> read = read_labelled_birth_date(*date, TODAY);
-    return read ? normalised_birth_date(*read).toStdString() : "'" + date->toStdString() + "'";
-}
-
-std::string date_shown(const char* date) {
-    return date_shown(date ? std::optional<QString>(QString::fromUtf8(date)) : std::nullopt);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Window titles.
-
-struct TitleCase {
-    const char* situation;
-    const char16_t* title;
-    const char* name;         // nullptr: none
-    const char* dob;          // nullptr: none
-    const char* safe_because; // nullptr: the rules decide the case
-};
-
-void PrintTo(const TitleCase& c, std::ostream* os) {
-    *os << c.situation << " [" << QString::fromUtf16(c.title).toStdString() << "]";
-    if (c.safe_because) {
-        *os << " (open; safe because " << c.safe_because << ")";
-    }
-}
-
-class DesktopTitle : public ::testing::TestWithParam<TitleCase> {};
 
 TEST_P(DesktopTitle, GivesOnlyWhatTheTitleSays) {
     const TitleCase& c = GetParam();
@@ -784,26 +727,6 @@ INSTANTIATE_TEST_SUITE_P(Desktops, DesktopTitle, ::testing::ValuesIn(TITLE_CASES
 // ---------------------------------------------------------------------------------------------
 // Window fields: the control texts in reading order, written "text | text | ...".
 
-struct FieldsCase {
-    const char* situation;
-    const char16_t* texts;
-    const char* dob;          // nullptr: none
-    const char* safe_because; // nullptr: the rules decide the case
-};
-
-void PrintTo(const FieldsCase& c, std::ostream* os) {
-    *os << c.situation << " [" << QString::fromUtf16(c.texts).toStdString() << "]";
-    if (c.safe_because) {
-        *os << " (open; safe because " << c.safe_because << ")";
-    }
-}
-
-QStringList texts_of(const char16_t* joined) {
-    return QString::fromUtf16(joined).split(QStringLiteral(" | "));
-}
-
-class DesktopFields : public ::testing::TestWithParam<FieldsCase> {};
-
 TEST_P(DesktopFields, GivesOnlyTheDateTheLabelOwns) {
     const FieldsCase& c = GetParam();
     EXPECT_EQ(date_shown(find_dob_in_text_list(texts_of(c.texts), TODAY)), date_shown(c.dob));
@@ -880,24 +803,6 @@ INSTANTIATE_TEST_SUITE_P(Desktops, DesktopFields, ::testing::ValuesIn(FIELDS_CAS
 
 // ---------------------------------------------------------------------------------------------
 // OCR screens: the recognised lines, top to bottom.
-
-struct ScreenCase {
-    const char* situation;
-    const char16_t* lines;
-    const char* name;         // nullptr: none
-    const char* dob;          // nullptr: none
-    const char* safe_because; // nullptr: the rules decide the case
-};
-
-void PrintTo(const ScreenCase& c, std::ostream* os) {
-    *os << c.situation;
-    if (c.safe_because) {
-        *os << " (open; safe because " << c.safe_because << ")";
-    }
-    *os << "\n" << QString::fromUtf16(c.lines).toStdString();
-}
-
-class DesktopScreen : public ::testing::TestWithParam<ScreenCase> {};
 
 TEST_P(DesktopScreen, GivesOneBlocksPatient) {
     const ScreenCase& c = GetParam();
@@ -994,4 +899,4 @@ const ScreenCase SCREEN_CASES[] = {
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopScreen, ::testing::ValuesIn(SCREEN_CASES));
 
 } // namespace
-} // namespace tw::capture
+} // namespace tw::capture::desktop
