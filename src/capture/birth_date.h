@@ -50,15 +50,18 @@ bool is_cut_from_longer_run(QStringView text, qsizetype begin, qsizetype end);
 
 // Words that make a date-of-birth label another person's ("Mother's DOB", "NOK D.O.B."),
 // lower case; a possessive "'s" is dropped before the comparison.
-inline constexpr std::array<std::string_view, 46> OTHER_PERSON_WORDS = {
-    "baby",         "brother",     "carer",      "caregiver",    "child",     "contact",
-    "dad",          "daughter",    "emergency",  "father",       "fathers",   "guardian",
-    "husband",      "kin",         "mother",     "mothers",      "mum",       "nok",
-    "parent",       "partner",     "referrer",   "sibling",      "sister",    "son",
-    "spouse",       "wife",        "doctor",     "gp",           "infant",    "relative",
-    "holder",       "cardholder",  "policy",     "policyholder", "guarantor", "grandmother",
-    "grandfather",  "grandparent", "stepmother", "stepfather",   "aunt",      "uncle",
-    "practitioner", "physician",   "specialist", "veteran",
+inline constexpr std::array<std::string_view, 64> OTHER_PERSON_WORDS = {
+    "baby",         "brother",      "carer",         "caregiver",    "child",     "contact",
+    "dad",          "daughter",     "emergency",     "father",       "fathers",   "guardian",
+    "husband",      "kin",          "mother",        "mothers",      "mum",       "nok",
+    "parent",       "partner",      "referrer",      "sibling",      "sister",    "son",
+    "spouse",       "wife",         "doctor",        "gp",           "infant",    "relative",
+    "holder",       "cardholder",   "policy",        "policyholder", "guarantor", "grandmother",
+    "grandfather",  "grandparent",  "stepmother",    "stepfather",   "aunt",      "uncle",
+    "practitioner", "physician",    "specialist",    "veteran",      "payer",     "attorney",
+    "poa",          "grandson",     "granddaughter", "grandchild",   "nanna",     "responsible",
+    "person",       "member",       "dependant",     "dependent",    "stepdad",   "stepmum",
+    "stepson",      "stepdaughter", "nephew",        "niece",
 };
 
 // True when the text holds a word of OTHER_PERSON_WORDS.

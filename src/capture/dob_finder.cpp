@@ -37,6 +37,15 @@ constinit const Pattern HINT_RX{R"(\s*(?:\([^()]*\)|\[[^\[\]]*\])?[\s:]*)", fals
 constinit const Pattern PATIENT_WORDS_RX{R"(\s*(?:(?:the|patient|patient's|pt|pt's)\s*)*)", true,
                                          Pattern::Span::Whole};
 constinit const Pattern PATIENT_HEADING_RX{R"(\bpatient(?:'s)?\b)", true};
+// The months after an age's years: ", 4 mths" in "65 yrs, 4 mths".
+constinit const Pattern MONTHS_AFTER_YEARS_RX{
+    R"(\s*,?\s*([0-9]{1,2})\s*(?:m|mo|mths?|months?)(?![A-Za-z]))", true};
+// A number alone in a control: after a date it is the age.
+constinit const Pattern BARE_NUMBER_RX{R"(\s*[0-9]{1,3}\s*)", false, Pattern::Span::Whole};
+// An age label alone in its control, its value in the next: "Age:", "Age".
+constinit const Pattern AGE_LABEL_RX{R"(\s*age\s*:?\s*)", true, Pattern::Span::Whole};
+// An age after its label: "Age: 64", "Age 65y".
+constinit const Pattern LABELLED_AGE_RX{R"(^\s*age\b)", true};
 constinit const Pattern DATE_WORD_RX{R"(\bdate\b)", true};
 // A heading numbered among its kind: "Child 1", "Contact #2:".
 constinit const Pattern NUMBERED_HEADING_RX{R"([^\d]*[A-Za-z][^\d]*\s#?\d{1,2}\s*:?\s*)", false,
@@ -271,6 +280,14 @@ void read_own_text(const QString& text, const LabelSpan& label, const QDate& tod
     found.dates.push_back(*date);
 }
 
+// Whether a control's whole text is an age ("64 yrs", or a bare "64") that does not fit the date.
+bool age_disagrees_alone(const QString& text, const QDate& date, const QDate& today) {
+    if (BARE_NUMBER_RX.match(text).hasMatch()) {
+        return stated_age_disagrees(text + QStringLiteral(" y"), date, today);
+    }
+    return AGE_ONLY_RX.match(text).hasMatch() && stated_age_disagrees(text, date, today);
+}
+
 // The date of the value a label entry owns.
 void read_owned_value(const Form& form, qsizetype label, bool colon, const QDate& today,
                       Findings& found) {
@@ -314,8 +331,7 @@ void read_owned_value(const Form& form, qsizetype label, bool colon, const QDate
     // An age in the control after the value is the patient's too: one that does not fit the
     // date says the date is not the patient's birth.
     if (const std::optional<qsizetype> after = form.beside(*value, Side::Right);
-        after && *after != label && AGE_ONLY_RX.match(form.text(*after)).hasMatch() &&
-        stated_age_disagrees(form.text(*after), *date.date, today)) {
+        after && *after != label && age_disagrees_alone(form.text(*after), *date.date, today)) {
         found.doubtful = true;
         return;
     }
@@ -334,6 +350,24 @@ void read_owned_value(const Form& form, qsizetype label, bool colon, const QDate
         }
     }
     found.dates.push_back(date);
+}
+
+// Whether an age the form labels as such ("Age: 64", or "Age:" with "64" after it), outside
+// another person's part, does not fit the date.
+bool labelled_age_disagrees(const Form& form, const QDate& date, const QDate& today) {
+    for (qsizetype i = 0; i < form.size(); ++i) {
+        if (form.in_other_persons_part(i)) {
+            continue;
+        }
+        QString text = form.text(i);
+        if (AGE_LABEL_RX.match(text).hasMatch() && i + 1 < form.size()) {
+            text += QLatin1Char(' ') + form.text(i + 1);
+        }
+        if (LABELLED_AGE_RX.match(text).hasMatch() && stated_age_disagrees(text, date, today)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::optional<QString> decide(const Findings& found, const QDate& today) {
@@ -410,12 +444,18 @@ bool stated_age_disagrees(QStringView text, const QDate& date, const QDate& toda
         return false;
     }
     const int stated = (m.capturedLength(1) > 0 ? m.captured(1) : m.captured(2)).toInt();
-    int age = today.year() - date.year();
-    if (today.month() < date.month() ||
-        (today.month() == date.month() && today.day() < date.day())) {
-        --age;
+    // Whole months since the date, then years and the months over them.
+    int months = (today.year() - date.year()) * 12 + today.month() - date.month();
+    if (today.day() < date.day()) {
+        --months;
     }
-    return stated != age;
+    if (stated != months / 12) {
+        return true;
+    }
+    const QRegularExpressionMatch more =
+        MONTHS_AFTER_YEARS_RX.match(text, m.capturedEnd(0), QRegularExpression::NormalMatch,
+                                    QRegularExpression::AnchorAtOffsetMatchOption);
+    return more.hasMatch() && more.captured(1).toInt() != months % 12;
 }
 
 std::optional<QString> find_dob_in_controls(const std::vector<ControlText>& controls,
@@ -444,7 +484,12 @@ std::optional<QString> find_dob_in_controls(const std::vector<ControlText>& cont
         }
         read_owned_value(form, i, has_colon(t, *label), today, found);
     }
-    return decide(found, today);
+    std::optional<QString> dob = decide(found, today);
+    if (dob && found.dates.front().date &&
+        labelled_age_disagrees(form, *found.dates.front().date, today)) {
+        return std::nullopt;
+    }
+    return dob;
 }
 
 std::optional<QString> find_dob_in_text_list(const QStringList& texts, const QDate& today) {

@@ -237,9 +237,12 @@ QString _ocr_image_to_text(const platform::Platform& platform, const std::option
 
 namespace {
 
+// A name of two people joined: "Joan CITIZEN & Ava CITIZEN", "Joan and Max CITIZEN",
+// "CITIZEN, Joan / Ava", "CITIZEN, Ava with CITIZEN, Joan".
+constinit const Pattern JOINED_NAMES_RX{R"(&|\+|/|;|\band\b|\bwith\b)", true};
+// Where a name line's name ends: at the next label ("   Sex: F", " Mob: ...").
+constinit const Pattern NAME_END_RX{R"(\s+\p{L}[\p{L}.]*\s*:)"};
 // A label that marks the patient's name at the start of a line ("Patient:", "Pt:", "Name:").
-// A name line of two people joined: "Joan CITIZEN & Ava CITIZEN", "Joan and Max CITIZEN".
-constinit const Pattern JOINED_NAMES_RX{R"(&|\+|\band\b)", true};
 constinit const Pattern PATIENT_LABEL_RX{R"(^\s*(?:patient(?:\s+name)?|pt|name)\s*:\s*)", true};
 
 bool is_apostrophe(QChar c) {
@@ -404,6 +407,13 @@ QString name_text(const QStringList& lines, qsizetype line, const std::vector<Do
     return lines[line];
 }
 
+// The name at the start of a name line, without the labelled fields after it ("CITIZEN, Joan
+// Sex: F"); anything else after the name stays, and keeps the line from being read as one.
+QString name_part(const QString& text) {
+    const QRegularExpressionMatch end = NAME_END_RX.match(text);
+    return end.hasMatch() ? text.first(end.capturedStart(0)) : text;
+}
+
 } // namespace
 
 OcrPatient parse_zedmed_ocr_text(const QString& text, const QDate& today) {
@@ -438,7 +448,7 @@ OcrPatient parse_zedmed_ocr_text(const QString& text, const QDate& today) {
             continue;
         }
         // A name line of two people ("Joan CITIZEN & Ava CITIZEN"): whose date it is is unknown.
-        if (JOINED_NAMES_RX.match(name_text(lines, name_line, dobs)).hasMatch()) {
+        if (JOINED_NAMES_RX.match(name_part(name_text(lines, name_line, dobs))).hasMatch()) {
             return {};
         }
         if (names_other_person(lines[name_line])) {
@@ -497,7 +507,7 @@ OcrPatient parse_zedmed_ocr_text(const QString& text, const QDate& today) {
         // The name travels with the date: only the block's own name line gives it.
         const qsizetype line = block_name_line(lines, *patient_block);
         if (line >= 0) {
-            result.name = ocr_name(name_text(lines, line, dobs));
+            result.name = ocr_name(name_part(name_text(lines, line, dobs)));
         }
         return result;
     }

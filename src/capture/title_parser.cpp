@@ -256,14 +256,35 @@ constexpr auto TITLE_OTHER_DATE_WORDS = std::to_array<std::string_view>({
     "registered",
     "married",
     "enrolled",
+    // Procedures and episodes of care.
+    "delivered",
+    "delivery",
+    "biopsy",
+    "booster",
+    "dose",
+    "transferred",
+    "follow-up",
+    "followup",
+    "gpmp",
+    "operation",
+    "op",
+    "surgery",
+    "procedure",
+    "injury",
+    "doi",
+    "doa",
+    "tca",
+    "review",
+    "admission",
+    "mammogram",
 });
 
 // Flags and statuses that records show beside a name ("CITIZEN, Joan Pensioner"): never part
 // of a name (lower case).
 constexpr auto FLAG_WORDS = std::to_array<std::string_view>({
-    "pensioner", "concession", "private",   "card",      "duplicate", "palliative",  "unverified",
-    "verified",  "pregnant",   "vip",       "overdue",   "pt",        "dependant",   "dependent",
-    "visitor",   "overseas",   "workcover", "uninsured", "insured",   "bulk-billed", "billed",
+    "pensioner", "concession", "private", "card",        "duplicate", "palliative", "unverified",
+    "verified",  "pregnant",   "vip",     "overdue",     "pt",        "visitor",    "overseas",
+    "workcover", "uninsured",  "insured", "bulk-billed", "billed",
 });
 
 // Words of an identifier before its number ("MRN 12345", "UR: 678").
@@ -525,6 +546,8 @@ bool all_cased_upper(QStringView word) {
 // for something else.
 // Program names that are never part of a name, even joined to one ("Genie-CITIZEN").
 constexpr auto PROGRAM_WORDS = std::to_array<std::string_view>({
+    "medicaldirector",
+    "pracsoft",
     "genie",
     "zedmed",
     "communicare",
@@ -1015,6 +1038,17 @@ bool names_second_person(const Token& t) {
     return false;
 }
 
+// Whether tokens[k] is a given name that is also a relation's word: "Son" (Sơn) after another
+// given name behind a comma ("NGUYEN, Thanh Son"), not a label ("Son:", "Son of").
+bool later_given_name(const std::vector<Token>& t, std::size_t k) {
+    if (t[k].kind != Token::Kind::Word || t[k].folded != QLatin1String("son") ||
+        !name_shaped(t[k]) || caps_word(t[k].text) || k < 3 || !is_name_word(t[k - 1]) ||
+        !is_punct(t[k - 2], u',')) {
+        return false;
+    }
+    return k + 1 == t.size() || (!is_punct(t[k + 1], u':') && !is_word(t[k + 1], "of"));
+}
+
 Segment read_segment(std::vector<Token> tokens) {
     Segment seg;
     seg.tokens = std::move(tokens);
@@ -1025,8 +1059,8 @@ Segment read_segment(std::vector<Token> tokens) {
         const bool in_y_o = is_punct(token, u'/') && k > 0 && is_word(t[k - 1], "y") &&
                             k + 1 < t.size() && is_word(t[k + 1], "o");
         // A word before a comma is a surname ("SON, Min-ji", "HOLDER, Kate").
-        if ((names_second_person(token) && !before_comma) || is_punct(token, u'&') ||
-            is_punct(token, u'+') || (is_punct(token, u'/') && !in_y_o)) {
+        if ((names_second_person(token) && !before_comma && !later_given_name(t, k)) ||
+            is_punct(token, u'&') || is_punct(token, u'+') || (is_punct(token, u'/') && !in_y_o)) {
             seg.second_person = true;
         }
         if (is_word_in<STAFF_WORDS>(token)) {
@@ -1035,8 +1069,7 @@ Segment read_segment(std::vector<Token> tokens) {
     }
     std::size_t i = 0;
     // A role label: "Patient:", "Pt:", "User:", "Logged in as", "Mother:".
-    if (i + 1 < t.size() &&
-        (is_word(t[i], "patient") || is_word(t[i], "pt") || is_word(t[i], "client")) &&
+    if (i + 1 < t.size() && (is_word(t[i], "patient") || is_word(t[i], "pt")) &&
         (is_punct(t[i + 1], u':') || is_punct(t[i + 1], u'-'))) {
         seg.role = Segment::Role::Patient;
         i += 2;
@@ -1115,7 +1148,9 @@ Segment read_segment(std::vector<Token> tokens) {
             ++i;
         }
         std::vector<Token> given;
-        while (i < t.size() && is_name_word(t[i])) {
+        // A word before a colon is a label ("Joan DOS: 02/12/2026"), no given name.
+        while (i < t.size() && (is_name_word(t[i]) || later_given_name(t, i)) &&
+               !(i + 1 < t.size() && is_punct(t[i + 1], u':'))) {
             given.push_back(t[i]);
             ++i;
         }
@@ -1163,9 +1198,17 @@ Segment read_segment(std::vector<Token> tokens) {
     return seg;
 }
 
+// Labels of places, services and flags: the words after them name no person (lower case).
+constexpr auto PLACE_LABEL_WORDS = std::to_array<std::string_view>({
+    "site",       "location", "branch",  "room",      "alert",  "alerts",  "fund",     "language",
+    "clinic",     "practice", "centre",  "center",    "suburb", "address", "ward",     "campus",
+    "department", "service",  "program", "programme", "team",   "country", "religion",
+});
+
 // Whether a segment that gives no name may still name somebody: a surname in capitals before a
 // comma and a name ("Recent: PARK, Min", "Widow of CITIZEN, Bob"), or two name words after a
-// label or a "by", "to", "of", "for" or "from" ("Author: Kate Example", "Seen by Kate Example").
+// label or a "by", "to", "for" or "from" ("Author: Kate Example", "Seen by Kate Example"). A
+// label of a place or a flag ("Site: Glen Waverley", "Alert: Falls Risk") introduces nobody.
 // Such a person is not shown to be the patient, and may be somebody else.
 bool may_name_someone(const Segment& seg) {
     if (seg.accounted) {
@@ -1180,14 +1223,36 @@ bool may_name_someone(const Segment& seg) {
             is_punct(t[k + 1], u',') && name_like(t[k + 2]) && read_label(t, k + 2) == 0) {
             return true;
         }
-        const bool introduces = is_punct(t[k], u':') || is_word(t[k], "by") ||
-                                is_word(t[k], "to") || is_word(t[k], "of") ||
-                                is_word(t[k], "for") || is_word(t[k], "from");
+        const bool introduces =
+            (is_punct(t[k], u':') && !(k > 0 && is_word_in<PLACE_LABEL_WORDS>(t[k - 1]))) ||
+            is_word(t[k], "by") || is_word(t[k], "to") || is_word(t[k], "for") ||
+            is_word(t[k], "from");
         if (introduces && k + 2 < t.size() && name_like(t[k + 1]) && name_like(t[k + 2])) {
             return true;
         }
     }
     return false;
+}
+
+// Whether a segment is only the words of a screen or a program ("Progress Notes"): it says
+// nothing of the patient or of a date. An unlabelled date counts only in a title whose every
+// segment is accounted for or such a screen name: an unknown word ("Biopsy", "GPMP") may say
+// what the date is.
+bool names_a_screen(const Segment& seg) {
+    bool words = false;
+    for (const Token& t : seg.tokens) {
+        if (t.kind == Token::Kind::Punct) {
+            continue;
+        }
+        if (t.kind != Token::Kind::Word || !(set_of<NON_NAME_WORDS>().contains(t.folded) ||
+                                             set_of<NAME_NOISE_WORDS>().contains(t.folded) ||
+                                             set_of<LIST_SCREEN_WORDS>().contains(t.folded) ||
+                                             set_of<PROGRAM_WORDS>().contains(t.folded))) {
+            return false;
+        }
+        words = true;
+    }
+    return words;
 }
 
 // Whether the title is an e-mail's ("RE: ...", "... - Message (HTML)"): a message names whom
@@ -1626,7 +1691,9 @@ PatientPair parse_window_title(const std::optional<QString>& title, const QDate&
         }
     } else if (dates.size() == 1 && !other_date_words &&
                std::none_of(segments.begin(), segments.end(),
-                            [](const Segment& s) { return s.has_time; })) {
+                            [](const Segment& s) { return s.has_time; }) &&
+               std::all_of(segments.begin(), segments.end(),
+                           [](const Segment& s) { return s.accounted || names_a_screen(s); })) {
         // Directly after the name: in its segment with only ages, sexes and punctuation
         // between, or at the start of a later segment with only such segments between.
         const Segment& seg = segments[*patient];

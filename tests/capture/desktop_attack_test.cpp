@@ -188,8 +188,9 @@ const TitleCase ATTACK_TITLE_CASES[] = {
     {"Edge with its profile and the zero-width space in its name",
      u"CITIZEN, Joan - Personal - Microsoft\u200B Edge", "Joan Citizen", nullptr, nullptr},
     {"PracSoft record", u"PracSoft - CITIZEN, Joan", "Joan Citizen", nullptr, nullptr},
-    {"Communicare client label", u"Communicare - Client: CITIZEN, Joan (12345)", "Joan Citizen",
-     nullptr, nullptr},
+    {"Communicare client label", u"Communicare - Client: CITIZEN, Joan (12345)", nullptr, nullptr,
+     "in laboratory portals the client is the requesting doctor: a Client label does not show the "
+     "patient"},
     {"Name label", u"Name: CITIZEN, Joan DOB: 07/08/1961", "Joan Citizen", "07/08/1961", nullptr},
     {"Pt Name label", u"Pt Name: Joan CITIZEN | DOB: 07/08/1961", "Joan Citizen", "07/08/1961",
      nullptr},
