@@ -305,6 +305,15 @@ void read_owned_value(const Form& form, qsizetype label, bool colon, const QDate
             }
         }
     }
+    // A hint of the form in a control of its own ("(dd/mm/yyyy)") stands between the label and
+    // its value.
+    for (qsizetype& j : candidates) {
+        const QString& hint = form.text(j);
+        if ((hint.startsWith(QLatin1Char('(')) || hint.startsWith(QLatin1Char('['))) &&
+            HINT_RX.match(hint).hasMatch() && form.beside(j, Side::Right)) {
+            j = *form.beside(j, Side::Right);
+        }
+    }
     std::optional<qsizetype> value;
     WrittenBirthDate date;
     for (const qsizetype j : candidates) {

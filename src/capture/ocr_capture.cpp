@@ -242,6 +242,10 @@ namespace {
 constinit const Pattern JOINED_NAMES_RX{R"(&|\+|/|;|\band\b|\bwith\b)", true};
 // Where a name line's name ends: at the next label ("   Sex: F", " Mob: ...").
 constinit const Pattern NAME_END_RX{R"(\s+\p{L}[\p{L}.]*\s*:)"};
+// White space and the bars of a table's borders at either end of a line.
+constinit const Pattern BORDER_BARS_RX{R"(^[\s|]+|[\s|]+$)"};
+// A patient's form of address in brackets after the name: "CITIZEN, Joan (Mrs)".
+constinit const Pattern BRACKETED_ADDRESS_RX{R"(\s*\(\s*(?:mr|mrs|ms|miss|mx)\.?\s*\)\s*$)", true};
 // A label that marks the patient's name at the start of a line ("Patient:", "Pt:", "Name:").
 constinit const Pattern PATIENT_LABEL_RX{R"(^\s*(?:patient(?:\s+name)?|pt|name)\s*:\s*)", true};
 
@@ -293,7 +297,7 @@ QStringList surname_words(const QString& text) {
 // the text holds no such name, or a word of it is one that no patient's name has. The given
 // names end at a word that follows a name without being part of it ("Male").
 std::optional<QString> ocr_name(const QString& line) {
-    const QString text = QString(line).remove(PATIENT_LABEL_RX);
+    const QString text = QString(line).remove(PATIENT_LABEL_RX).remove(BRACKETED_ADDRESS_RX);
     const qsizetype comma = text.indexOf(QLatin1Char(','));
     if (comma < 0 || text.indexOf(QLatin1Char(','), comma + 1) >= 0 || comma + 1 >= text.size() ||
         !text[comma + 1].isSpace()) {
@@ -424,7 +428,8 @@ OcrPatient parse_zedmed_ocr_text(const QString& text, const QDate& today) {
     // known to be the one directly above it.
     QStringList lines;
     for (const QString& l : _split_lines(text)) {
-        lines.append(l.trimmed());
+        // The bars of a table's borders ("| CITIZEN, Joan |") are no text.
+        lines.append(QString(l).remove(BORDER_BARS_RX));
     }
     std::vector<DobLine> dobs = dob_lines(lines, today);
     // Two records side by side on one line: a name between one birth date and the next

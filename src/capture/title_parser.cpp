@@ -54,6 +54,12 @@ const std::array<QRegularExpression, APP_SUFFIXES.size()>& app_bracketed_pattern
 }
 
 constinit const Pattern TRAILING_TAG_PATTERN{R"(\s*\[[^\]]+\]\s*$)"};
+// A browser's count of the other tabs in its window ("CITIZEN, Joan and 3 more pages - Work -
+// Microsoft Edge"): the browser's words, not a second person.
+constinit const Pattern TAB_COUNT_PATTERN{R"(\s+and\s+[0-9]{1,3}\s+more\s+(?:pages?|tabs?)\b)",
+                                          true};
+// A program's window number ("Best Practice [2]").
+constinit const Pattern WINDOW_NUMBER_PATTERN{R"(\s*\[[0-9]{1,2}\])"};
 
 using namespace text;
 
@@ -1038,6 +1044,18 @@ bool names_second_person(const Token& t) {
     return false;
 }
 
+// A middle initial after a given name: one capital letter, with or without its full stop
+// ("Peter J", "Margaret R."). "M" and "F" there are the sex.
+bool is_initial(const Token& t) {
+    if (t.kind != Token::Kind::Word) {
+        return false;
+    }
+    const QStringView letter =
+        t.text.endsWith(QLatin1Char('.')) ? QStringView(t.text).chopped(1) : QStringView(t.text);
+    return letter.size() == 1 && letter.front().isUpper() && letter.front() != QLatin1Char('M') &&
+           letter.front() != QLatin1Char('F');
+}
+
 // Whether tokens[k] is a given name that is also a relation's word: "Son" (Sơn) after another
 // given name behind a comma ("NGUYEN, Thanh Son"), not a label ("Son:", "Son of").
 bool later_given_name(const std::vector<Token>& t, std::size_t k) {
@@ -1149,9 +1167,15 @@ Segment read_segment(std::vector<Token> tokens) {
         }
         std::vector<Token> given;
         // A word before a colon is a label ("Joan DOS: 02/12/2026"), no given name.
-        while (i < t.size() && (is_name_word(t[i]) || later_given_name(t, i)) &&
+        while (i < t.size() &&
+               (is_name_word(t[i]) || later_given_name(t, i) ||
+                (!given.empty() && is_initial(t[i]))) &&
                !(i + 1 < t.size() && is_punct(t[i + 1], u':'))) {
-            given.push_back(t[i]);
+            Token word = t[i];
+            if (is_initial(word)) {
+                word.text = word.text.first(1); // "R." is shown "R"
+            }
+            given.push_back(std::move(word));
             ++i;
         }
         if (surname_whole && !given.empty() && given.size() <= 5) {
@@ -1290,6 +1314,8 @@ std::vector<std::pair<qsizetype, qsizetype>> segment_bounds(const QString& clean
             c == QLatin1Char('|') || c == QChar(0x2013) || c == QChar(0x2014) ||
             c == QChar(0x2015) || c == QChar(0x2012) || c == QChar(0x2212)) {
             width = 1;
+        } else if ((c == QChar(0x00B7) || c == QChar(0x2022)) && blank(i - 1) && blank(i + 1)) {
+            width = 1; // " · ", " • "
         } else if ((c == QLatin1Char('-') || c == QLatin1Char(':') || c == QLatin1Char('/')) &&
                    blank(i - 1) && !in_date(i)) {
             // " - ", " -- ", " : ", " / ".
@@ -1525,6 +1551,7 @@ PatientPair parse_window_title(const std::optional<QString>& title, const QDate&
     QString plain = without_lone_surrogates(read);
     // Direction marks and other invisible format characters stand for nothing.
     plain.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+    plain.remove(TAB_COUNT_PATTERN).remove(WINDOW_NUMBER_PATTERN);
     const QString cleaned = strip_chrome(folded_white(plain), &patient_label);
     const std::vector<TitleDate> dates = dates_of(cleaned);
     // Every word of the title as it came, before the program's words were cut.
