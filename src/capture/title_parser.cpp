@@ -1045,15 +1045,15 @@ bool names_second_person(const Token& t) {
 }
 
 // A middle initial after a given name: one capital letter, with or without its full stop
-// ("Peter J", "Margaret R."). "M" and "F" there are the sex.
+// ("Peter J", "Margaret R."). "M", "F", "X" and "U" there may be the sex or gender.
 bool is_initial(const Token& t) {
     if (t.kind != Token::Kind::Word) {
         return false;
     }
     const QStringView letter =
         t.text.endsWith(QLatin1Char('.')) ? QStringView(t.text).chopped(1) : QStringView(t.text);
-    return letter.size() == 1 && letter.front().isUpper() && letter.front() != QLatin1Char('M') &&
-           letter.front() != QLatin1Char('F');
+    return letter.size() == 1 && letter.front().isUpper() &&
+           !QStringView(u"MFXU").contains(letter.front());
 }
 
 // Whether tokens[k] is a given name that is also a relation's word: "Son" (Sơn) after another
