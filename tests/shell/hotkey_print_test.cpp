@@ -85,6 +85,18 @@ protected:
 
     std::vector<QStringList> audit_rows() { return read_csv_rows(read_file(AUDIT_FILE)); }
 
+    // Starts a label for Jane Citizen, then opens a popup for Olivia Grace Sample and presses
+    // its Print (Enter), which waits for Jane's label.
+    QPointer<QuickDOBPopup> print_then_popup_waiting() {
+        app->print_label(QStringLiteral("Jane Citizen"), QStringLiteral("01/02/1990"));
+        QPointer<QuickDOBPopup> popup =
+            app->open_quick_popup(QStringLiteral("Olivia Grace Sample"),
+                                  QStringLiteral("Best Practice - SAMPLE, Olivia Grace"));
+        popup->set_dob(QStringLiteral("12/03/1980"));
+        send_enter(widget<QLineEdit>(popup, "quick_dob"));
+        return popup;
+    }
+
     fakes::TempAppDir dir;
     fakes::FakePlatform fake;
     printersim::PrinterSimulator sim;
@@ -122,13 +134,8 @@ TEST_F(HotkeyPrintTest, EnterInThePopupPrintsWithSourceHotkey) {
 // once the running job has ended; a popup closed while it waits prints nothing.
 TEST_F(HotkeyPrintTest, PopupPrintWhileAnotherPrintRunsWaitsForItThenPrints) {
     start();
-    app->print_label(QStringLiteral("Jane Citizen"), QStringLiteral("01/02/1990"));
+    QPointer<QuickDOBPopup> waits = print_then_popup_waiting();
     ASSERT_TRUE(app->printing());
-    QPointer<QuickDOBPopup> waits =
-        app->open_quick_popup(QStringLiteral("Olivia Grace Sample"),
-                              QStringLiteral("Best Practice - SAMPLE, Olivia Grace"));
-    waits->set_dob(QStringLiteral("12/03/1980"));
-    send_enter(widget<QLineEdit>(waits, "quick_dob"));
     ASSERT_TRUE(waits);
     EXPECT_TRUE(waits->isVisible());
     EXPECT_TRUE(widget<QLabel>(waits, "busy_line")->isVisible());
@@ -164,13 +171,8 @@ TEST_F(HotkeyPrintTest, PopupPrintWhileAnotherPrintRunsWaitsForItThenPrints) {
 // printer starts nothing more, though the job's end is handled during the close.
 TEST_F(HotkeyPrintTest, QuittingWhileAPopupWaitsForThePrinterPrintsNothingMore) {
     start();
-    app->print_label(QStringLiteral("Jane Citizen"), QStringLiteral("01/02/1990"));
+    QPointer<QuickDOBPopup> waits = print_then_popup_waiting();
     ASSERT_TRUE(app->printing());
-    QPointer<QuickDOBPopup> waits =
-        app->open_quick_popup(QStringLiteral("Olivia Grace Sample"),
-                              QStringLiteral("Best Practice - SAMPLE, Olivia Grace"));
-    waits->set_dob(QStringLiteral("12/03/1980"));
-    send_enter(widget<QLineEdit>(waits, "quick_dob"));
     ASSERT_TRUE(widget<QLabel>(waits, "busy_line")->isVisible());
 
     fake.dialogs->answer_yes = true;
