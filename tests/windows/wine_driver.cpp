@@ -322,7 +322,7 @@ DWORD seconds_arg(int argc, wchar_t** argv, int i) {
 
 } // namespace
 
-int wmain(int argc, wchar_t** argv) {
+static int run(int argc, wchar_t** argv) {
     const std::wstring cmd = argc > 1 ? argv[1] : L"";
     if (cmd == L"wait" && argc >= 3) {
         HWND hwnd = wait_visible(argv[2], seconds_arg(argc, argv, 3));
@@ -367,4 +367,15 @@ int wmain(int argc, wchar_t** argv) {
     }
     std::fprintf(stderr, "usage: see the top of tests/windows/wine_driver.cpp\n");
     return 2;
+}
+
+int wmain(int argc, wchar_t** argv) {
+    const int status = run(argc, argv);
+    // Ends at once once its output is out: under Wine the C++ runtime's unloading at exit can
+    // wait forever on a lock that a thread of a loaded library left held, and the script
+    // waiting for this step would hang with it.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), UINT(status));
+    return status;
 }
