@@ -679,7 +679,10 @@ QString shown(const Token& t) {
                 out += part.toString();
             }
             if (i < w.size()) {
-                out += w.at(i);
+                // The hyphen characters of Unicode are written as the plain hyphen the label
+                // font has.
+                const char16_t joiner = w.at(i).unicode();
+                out += joiner == u'\u2010' || joiner == u'\u2011' ? QChar(u'-') : w.at(i);
             }
             start = i + 1;
         }

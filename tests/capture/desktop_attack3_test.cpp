@@ -171,6 +171,8 @@ const TitleCase ATTACK3_TITLE_CASES[] = {
      "15/12/1975", nullptr},
     {"D' surname", u"Genie - D'SOUZA, Priya DOB 15/12/1975", "Priya D'Souza", "15/12/1975",
      nullptr},
+    {"Unicode hyphen in a surname", u"Best Practice - SMITH\u2010JONES, Mary DOB 07/08/1961",
+     "Mary Smith-Jones", "07/08/1961", nullptr},
     {"gender X after the given name", u"Best Practice - CITIZEN, Alex X DOB 07/08/1961", nullptr,
      nullptr,
      "a lone X after the given names may be the gender, not an initial: the segment is not read"},
