@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 
+#include <optional>
 #include <thread>
 
 namespace tw::thermlink {
@@ -136,8 +137,18 @@ std::vector<NiimbotPacket> PrinterClient::_recv() {
             break;
         }
         // A frame that fails to parse stays at the front of the buffer: there is no
-        // resynchronisation.
-        NiimbotPacket packet = NiimbotPacket::from_bytes(QByteArrayView(_packetbuf).first(length));
+        // resynchronisation. The frames before it in this read are returned first; the next
+        // pass meets the bad frame again.
+        std::optional<NiimbotPacket> parsed;
+        try {
+            parsed = NiimbotPacket::from_bytes(QByteArrayView(_packetbuf).first(length));
+        } catch (const MalformedFrameError&) {
+            if (packets.empty()) {
+                throw;
+            }
+            return packets;
+        }
+        NiimbotPacket packet = std::move(*parsed);
         _log_buffer("recv", packet.to_bytes());
         packets.push_back(std::move(packet));
         _packetbuf.remove(0, length);
