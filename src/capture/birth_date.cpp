@@ -252,4 +252,12 @@ bool names_other_date(QStringView text) {
     return holds_word_of(text, OTHER_DATE_WORDS);
 }
 
+int whole_months_between(const QDate& born, const QDate& today) {
+    int months = (today.year() - born.year()) * 12 + (today.month() - born.month());
+    if (today.day() < born.day()) {
+        --months;
+    }
+    return months;
+}
+
 } // namespace tw::capture

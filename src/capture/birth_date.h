@@ -77,4 +77,7 @@ inline constexpr std::array<std::string_view, 22> OTHER_DATE_WORDS = {
 // True when the text holds a word of OTHER_DATE_WORDS.
 bool names_other_date(QStringView text);
 
+// Whole months from `born` to `today` (a month is whole once its day of the month is reached).
+int whole_months_between(const QDate& born, const QDate& today);
+
 } // namespace tw::capture

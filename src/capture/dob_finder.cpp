@@ -310,8 +310,8 @@ void read_owned_value(const Form& form, qsizetype label, bool colon, const QDate
     for (qsizetype& j : candidates) {
         const QString& hint = form.text(j);
         if ((hint.startsWith(QLatin1Char('(')) || hint.startsWith(QLatin1Char('['))) &&
-            HINT_RX.match(hint).hasMatch() && form.beside(j, Side::Right)) {
-            j = *form.beside(j, Side::Right);
+            HINT_RX.match(hint).hasMatch()) {
+            j = form.beside(j, Side::Right).value_or(j);
         }
     }
     std::optional<qsizetype> value;
@@ -453,11 +453,7 @@ bool stated_age_disagrees(QStringView text, const QDate& date, const QDate& toda
         return false;
     }
     const int stated = (m.capturedLength(1) > 0 ? m.captured(1) : m.captured(2)).toInt();
-    // Whole months since the date, then years and the months over them.
-    int months = (today.year() - date.year()) * 12 + today.month() - date.month();
-    if (today.day() < date.day()) {
-        --months;
-    }
+    const int months = whole_months_between(date, today);
     if (stated != months / 12) {
         return true;
     }

@@ -1344,10 +1344,7 @@ std::vector<std::pair<qsizetype, qsizetype>> segment_bounds(const QString& clean
 
 // Whether a stated age is the age of someone born on `born`, on `today`.
 bool age_fits(const StatedAge& age, const QDate& born, const QDate& today) {
-    int months = (today.year() - born.year()) * 12 + (today.month() - born.month());
-    if (today.day() < born.day()) {
-        --months;
-    }
+    const int months = whole_months_between(born, today);
     if (age.has_years || age.has_months) {
         if (age.has_months) {
             return months == age.years * 12 + age.months;
